@@ -1,0 +1,41 @@
+// The compression pass and the training pass over the blocks of a picture.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "coder/picture.h"
+
+class KAVO_NETWORK;
+
+struct PassSettings {
+    int BlockX = 0;  // leading integer of EditX
+    int BlockY = 0;  // leading integer of EditY
+    int Bits = 4;    // TrackBarBits' position, 1..8
+};
+
+struct CompressResult {
+    bool Ran = false;        // false when the coding network has fewer than 2 layers: nothing touched
+    double ErrorSum = 0;     // sum of |decoded - source| over written unit values
+    std::string ErrorText;   // "%f %% chyba", empty when the destination is empty (label keeps its text)
+};
+
+// Codes every block of `source`, truncates the code to 2^bits levels, rebuilds it with
+// `decoding` and writes it into `destination` (which keeps its size).
+CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                            Picture& destination, const PassSettings& settings);
+
+struct TrainResult {
+    bool Ran = false;          // false when the coding network has fewer than 2 layers
+    std::string PatternText;   // the coding network's PatternCount in general number format
+};
+
+// Called with (0, cycles) before the first cycle and (c + 1, cycles) after cycle c.
+using TrainProgress = std::function<void(int done, int total)>;
+
+// Trains both networks `cycles` times over every block of `source`. `startRequest` is the
+// restart request (CheckBoxStart): honoured by both Learn calls of the first block, then cleared.
+// A negative cycle count throws std::invalid_argument (Czech message) before any learning.
+TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                      const PassSettings& settings, int cycles, bool& startRequest,
+                      char decimalSeparator, const TrainProgress& progress);

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release build and starts KavoBitmap.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
+exec build/release/ui/KavoBitmap "$@"
