@@ -96,4 +96,8 @@ public:
     void RandomizeWeights();
     void Compute(const KAVO_DATA& input, KAVO_DATA& output);
     void Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights);
+
+    // Exchanges the whole content of two networks, so that a network can be built and
+    // filled aside and taken over only once it is complete.
+    void Swap(KAVO_NETWORK& other) noexcept;
 };
