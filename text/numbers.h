@@ -5,13 +5,17 @@
 #include <string>
 #include <string_view>
 
-// Leading integer: optional leading white space, optional sign, decimal digits up to the
-// first other character. No digits give 0. Values beyond the 32-bit range saturate to
-// INT32_MIN / INT32_MAX.
+// Leading integer: optional leading white space (blank, tab, line break, vertical tab, form
+// feed), optional sign, decimal digits up to the first other character. No digits give 0.
+// Values beyond the 32-bit range saturate to INT32_MIN / INT32_MAX.
 int LeadingInt(std::string_view text);
 
 // Leading number: like LeadingInt, with an optional "." fraction and an optional exponent
-// ("e"/"E", optional sign, digits). No number gives 0. Overflow gives +-infinity... see numbers.cpp.
+// ("e"/"E", optional sign, at least one digit; otherwise the "e" is not part of the number).
+// At least one mantissa digit is needed, before or after the point (".5" and "5." read).
+// No number gives 0; "inf", "nan" and hexadecimal forms are not numbers here.
+// A value too large for a double saturates to +-DBL_MAX (never infinity, so the result
+// can always be formatted and read back); a value too small gives 0 of the same sign.
 double LeadingNumber(std::string_view text);
 
 // Length of the number that LeadingNumber would read at the start of text, counting the
@@ -26,4 +30,7 @@ std::string FormatG10(double value);
 
 // General number format: the shortest text with up to 15 significant digits, no trailing
 // zeros, no decimal point for a whole number, `decimalSeparator` as the decimal point.
+// Plain notation while the decimal exponent X of the value rounded to 15 digits satisfies
+// -4 <= X < 15 (the rule of printf "%.15g"); otherwise one digit, the fraction, "e", the
+// exponent's sign and at least two digits (1e+15, 1.5e-05). Zero, also -0, gives "0".
 std::string FormatGeneral(double value, char decimalSeparator);
