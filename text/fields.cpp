@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -65,19 +66,13 @@ FieldExtent FindField(std::string_view text, char separator, std::size_t index, 
     return extent;
 }
 
-// Field content between start and end with enclosing quotes dropped and doubled
-// quotes made single; at most `room` characters. Returns the position of the field's
-// first character after a dropped opening quote (or the text's length when the field
-// does not exist). `emit` receives the characters in order.
+// Field content of the raw extent [start, end) with enclosing quotes dropped and
+// doubled quotes made single; at most `room` characters. Returns the position of the
+// field's first character after a dropped opening quote. `emit` receives the characters.
 template <typename Emit>
-std::size_t ReadField(std::string_view text, char separator, std::size_t index, char quote,
-                      std::size_t room, Emit emit)
+std::size_t Unquote(std::string_view text, std::size_t start, std::size_t end, char quote,
+                    std::size_t room, Emit emit)
 {
-    const FieldExtent extent = FindField(text, separator, index, quote);
-    std::size_t start = extent.start;
-    std::size_t end = extent.end;
-    if (!extent.exists)
-        return start;
     if (end - start >= 2 && text[start] == quote && text[end - 1] == quote) {
         ++start;
         --end;
@@ -90,6 +85,18 @@ std::size_t ReadField(std::string_view text, char separator, std::size_t index, 
             ++i;
     }
     return start;
+}
+
+// Field `index` read as GetField reads it; returns the field's position (the text's
+// length when the field does not exist).
+template <typename Emit>
+std::size_t ReadField(std::string_view text, char separator, std::size_t index, char quote,
+                      std::size_t room, Emit emit)
+{
+    const FieldExtent extent = FindField(text, separator, index, quote);
+    if (!extent.exists)
+        return extent.start;
+    return Unquote(text, extent.start, extent.end, quote, room, emit);
 }
 
 // The new text of SetField before trimming and before the capacity check.
@@ -168,6 +175,28 @@ int GetField(const std::string& text, char separator, std::string& field, int in
                                         text.size(), [&](char c) { result.push_back(c); });
     field = std::move(result);
     return ToIntPosition(start);
+}
+
+std::vector<std::string> SplitFields(std::string_view text, char separator, char quote)
+{
+    std::vector<std::string> fields;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size()) {
+            if (text[i] == quote) {
+                quoted = !quoted;
+                continue;
+            }
+            if (text[i] != separator || quoted)
+                continue;
+        }
+        std::string field;
+        Unquote(text, start, i, quote, text.size(), [&](char c) { field.push_back(c); });
+        fields.push_back(std::move(field));
+        start = i + 1;
+    }
+    return fields;
 }
 
 int SetField(char* buffer, char separator, const char* value, int index, int capacity, char quote,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 // Returns value unchanged when it holds neither separator nor quote; otherwise
 // doubles every quote and encloses the result in quotes.
@@ -17,6 +19,11 @@ int GetField(const char* text, char separator, char* buffer, int index, int capa
 
 // String form: never cuts the field.
 int GetField(const std::string& text, char separator, std::string& field, int index, char quote);
+
+// Every field of text, in order, each as the string form of GetField gives it: a text
+// with m counted separators gives m + 1 fields, the empty text one empty field.
+// One pass over the text, where calling GetField for each index would take quadratic time.
+std::vector<std::string> SplitFields(std::string_view text, char separator, char quote);
 
 // Result codes of SetField.
 constexpr int SetFieldOk = 0;

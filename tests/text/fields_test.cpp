@@ -280,3 +280,35 @@ TEST(SetField, ValueReadsBackAsTheFieldItReplaced)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SplitFields, GivesEachFieldAsGetFieldDoes)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"a;b;c", {"a", "b", "c"}},
+        {"a;'b;c';d", {"a", "b;c", "d"}},
+        {"'x''y';z", {"x'y", "z"}},
+        {"a'b;c'd;e", {"a'b;c'd", "e"}},
+        {"a;;c;", {"a", "", "c", ""}},
+        {"'';'", {"", "'"}},
+        {"a;'b;;", {"a", "'b;;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<std::string> fields = SplitFields(c.text, Sep, Quote);
+        EXPECT_EQ(fields, c.fields);
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+            std::string field;
+            GetField(c.text, Sep, field, i, Quote);
+            EXPECT_EQ(fields[i], field) << "index " << i;
+        }
+    }
+}
+
+} // namespace
