@@ -12,4 +12,7 @@ struct CoderShapes {
     std::string Decoding;     // D, shown in LabelNetOut: the shape reversed
 };
 
+// X and Y are the leading integers of editX and editY; a side below 1 makes X*Y*3 count 0.
+// NetChanged is true only when Net differs from editNet, so deriving again from Net gives
+// the same shapes with NetChanged false.
 CoderShapes DeriveShapes(std::string_view editX, std::string_view editY, std::string_view editNet);

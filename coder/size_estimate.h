@@ -19,4 +19,6 @@ struct EstimateInput {
 
 // LabelNeuron's text: the estimate in general number format + " Bytes", followed by
 // "   %f %%" of the ratio when sourceSizeText reads above 0. X or Y below 1 count 0 blocks.
+// The ratio is read back from the two texts ("." as the point), so with a decimal comma only
+// the whole part of the estimate enters it. Counts are multiplied in 64 bits.
 std::string EstimateText(const EstimateInput& input, std::string_view sourceSizeText, char decimalSeparator);
