@@ -9,9 +9,9 @@
 class KAVO_NETWORK;
 
 struct PassSettings {
-    int BlockX = 0;  // leading integer of EditX
-    int BlockY = 0;  // leading integer of EditY
-    int Bits = 4;    // TrackBarBits' position, 1..8
+    int BlockX = 0;  // leading integer of EditX; below 1: no blocks
+    int BlockY = 0;  // leading integer of EditY; below 1: no blocks
+    int Bits = 4;    // TrackBarBits' position, 1..8 (values outside are taken as 1 or 8)
 };
 
 struct CompressResult {
@@ -22,6 +22,11 @@ struct CompressResult {
 
 // Codes every block of `source`, truncates the code to 2^bits levels, rebuilds it with
 // `decoding` and writes it into `destination` (which keeps its size).
+// Block pixels outside `source` enter as 0; inputs of the coding network past X*Y*3 are 0;
+// code entries with no neuron of the middle layer behind them are 0; a decoding network
+// without layers rebuilds nothing, so every written channel is 0 and counts its full
+// difference. With a block side below 1 the pass codes nothing and leaves ErrorText empty
+// (Ran is still true). A picture whose bytes do not match its size counts as empty.
 CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                             Picture& destination, const PassSettings& settings);
 
@@ -35,7 +40,10 @@ using TrainProgress = std::function<void(int done, int total)>;
 
 // Trains both networks `cycles` times over every block of `source`. `startRequest` is the
 // restart request (CheckBoxStart): honoured by both Learn calls of the first block, then cleared.
-// A negative cycle count throws std::invalid_argument (Czech message) before any learning.
+// A negative cycle count throws std::invalid_argument (Czech message) before any learning and
+// before the progress callback. Block pixels outside `source` repeat its last column and row.
+// With no blocks (no picture, a block side below 1) nothing is learnt, `startRequest` keeps
+// its value, and the progress callback and PatternText follow as usual.
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                       const PassSettings& settings, int cycles, bool& startRequest,
                       char decimalSeparator, const TrainProgress& progress);

@@ -1,0 +1,94 @@
+// How the passes cut a picture into blocks and move a block between the picture and the
+// vectors the networks see.
+//
+// Block layout: a block is blockX x blockY pixels with its top left pixel at (bx, by); its
+// vector holds the unit values of its pixels, rows of the block top to bottom, pixels of a
+// row left to right, red, green and blue per pixel: pixel (bx + dx, by + dy) at
+// k = 3 * (dy * blockX + dx). Entries of a vector past blockX * blockY * 3 are never written.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "coder/picture.h"
+#include "engine/kavo_network.h"
+
+// The blocks of a picture: origins (0, 0), (blockX, 0), ... in rows of blocks from top to
+// bottom, left to right within a row. Blocks at the right and bottom edges that reach past
+// the picture are included. A block side below 1 or an invalid picture gives no blocks.
+struct BlockGrid {
+    int Width = 0;
+    int Height = 0;
+    int BlockX = 0;
+    int BlockY = 0;
+
+    BlockGrid(const Picture& picture, int blockX, int blockY);
+
+    bool Empty() const { return Width < 1 || Height < 1 || BlockX < 1 || BlockY < 1; }
+    std::int64_t Across() const;  // blocks in a row, edge block included
+    std::int64_t Down() const;    // rows of blocks, edge row included
+    std::int64_t Count() const { return Across() * Down(); }
+
+    // Calls visit(bx, by) for every block in block order.
+    template <typename Visit>
+    void ForEach(Visit&& visit) const
+    {
+        if (Empty())
+            return;
+        for (std::int64_t by = 0; by < Height; by += BlockY)
+            for (std::int64_t bx = 0; bx < Width; bx += BlockX)
+                visit(static_cast<int>(bx), static_cast<int>(by));
+    }
+};
+
+// ToUnit(v, 0, 255) for every channel value v.
+const double* ChannelUnits();
+
+// The channel value that unit value `unit` is written as: FromUnit(unit, 0, 255) truncated
+// toward zero, kept within 0..255 (a value that is not a number writes 0).
+std::uint8_t ChannelFromUnit(double unit);
+
+// Compression fill: pixels outside the picture enter as 0 (black).
+void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block);
+
+// Training fill: a pixel outside the picture takes the last column and row instead, so the
+// edge of the picture is repeated into the part of an edge block that lies outside.
+void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block);
+
+// Compression quantization: truncation to a multiple of 1 / levels (an output of 1 stays 1).
+inline double TruncatedCode(double output, double levels)
+{
+    const double step = 1 / levels;
+    return std::trunc(output / step) * step;
+}
+
+// Training quantization: the nearest multiple of `step`, a half rounded up.
+inline double RoundedCode(double output, double step)
+{
+    return step * std::trunc(output / step + 0.5);
+}
+
+// 2^bits with bits kept within 1..8.
+double QuantizationLevels(int bits);
+
+// Middle layer of a coding network: LayerCount / 2, or 0 for fewer than two layers.
+int MiddleLayer(const KAVO_NETWORK& network);
+
+// Neurons in layer `layer` of `network`, 0 when there is no such layer.
+int LayerSize(const KAVO_NETWORK& network, int layer);
+
+// Fills every entry q of `code` with quantize(Output of neuron q of `middle`); an entry with
+// no neuron behind it (middle layer smaller than the code) reads 0.
+template <typename Quantize>
+void FillCode(const KAVO_LAYER& middle, KAVO_DATA& code, Quantize&& quantize)
+{
+    for (int q = 0; q < code.Count; ++q)
+        code.Values[q] = q < middle.NeuronCount ? quantize(middle.Neurons[q].Output) : 0.0;
+}
+
+// Writes the rebuilt block into the pixels of `picture` that it covers (channel k + i of
+// pixel (bx + dx, by + dy) from decoded entry k + i, 0 past its end) and adds
+// |decoded - block| of every channel written to `errorSum`, one channel after the other.
+// Pixels outside the picture are skipped and add nothing.
+void WriteBlock(const KAVO_DATA& decoded, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
+                Picture& picture, double& errorSum);
