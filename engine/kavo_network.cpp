@@ -154,6 +154,12 @@ KAVO_DATA::~KAVO_DATA()
 
 void KAVO_DATA::Resize(int count)
 {
+    // The old values are never kept; a vector that already has the size is only zeroed,
+    // which spares the allocation when Compute resizes the same output vector per block.
+    if (count > 0 && count == Count) {
+        std::fill(Values, Values + Count, 0.0);
+        return;
+    }
     Clear();
     if (count <= 0)
         return;
@@ -381,7 +387,30 @@ void KAVO_NETWORK::Forward(const KAVO_DATA& input)
         const double* inputs = Scratch.data();
         const int available = Layers[L - 1].NeuronCount;
         KAVO_LAYER& layer = Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n) {
+        int n = 0;
+        // Two neurons at a time, each summed in its own order: the two chains of additions
+        // overlap in the processor, and every sum is still formed input by input.
+        for (; n + 1 < layer.NeuronCount; n += 2) {
+            KAVO_NEURON& a = layer.Neurons[n];
+            KAVO_NEURON& b = layer.Neurons[n + 1];
+            if (a.InputCount != available || b.InputCount != available)
+                break;
+            const double* wa = a.Weights;
+            const double* wb = b.Weights;
+            double sa = 0.0;
+            double sb = 0.0;
+            for (int k = 0; k < available; ++k) {
+                sa = wa[k] * inputs[k] + sa;
+                sb = wb[k] * inputs[k] + sb;
+            }
+            sa = a.Bias * BiasInput + sa;
+            sb = b.Bias * BiasInput + sb;
+            a.Net = sa;
+            b.Net = sb;
+            a.Output = Sigmoid(sa);
+            b.Output = Sigmoid(sb);
+        }
+        for (; n < layer.NeuronCount; ++n) {
             KAVO_NEURON& neuron = layer.Neurons[n];
             // Inputs past the previous layer's end would read 0 and add nothing.
             const int count = std::min(neuron.InputCount, available);

@@ -363,6 +363,10 @@ TEST(Data, ResizeDropsTheOldValues)
     data.Resize(3);
     EXPECT_EQ(data.Count, 3);
     EXPECT_EQ(data.Get(0), 0.0);
+    data.Set(2, 5.0);
+    data.Resize(3); // the same size: still a fresh vector of zeros
+    EXPECT_EQ(data.Count, 3);
+    EXPECT_EQ(data.Get(2), 0.0);
     data.Resize(-1);
     EXPECT_EQ(data.Count, 0);
     EXPECT_EQ(data.Values, nullptr);
