@@ -298,30 +298,30 @@ void KAVO_NETWORK::Build(const std::string& shape)
     Clear();
 
     // Layer sizes: fields up to the first blank one, each read as a leading integer.
+    // Weights and bytes are counted in 64 bits as the fields are read, and a shape that
+    // cannot be held is refused before anything is allocated. Sizes of 0 or less give
+    // empty layers and count no weights.
     std::vector<int> sizes;
-    for (const std::string& field : SplitFields(shape, '-', '"')) {
-        if (IsBlankField(field))
-            break;
-        sizes.push_back(LeadingInt(field));
-    }
-
-    // Count weights and bytes in 64 bits and refuse what cannot be held before
-    // allocating anything. Sizes of 0 or less give empty layers and count no weights.
     std::int64_t synapses = 0;
-    std::int64_t bytes = AddProduct(0, static_cast<std::int64_t>(sizes.size()), sizeof(KAVO_LAYER));
+    std::int64_t bytes = 0;
     std::int64_t prev = 1;
     std::int64_t widest = 0;
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const std::int64_t size = std::max(sizes[i], 0);
-        if (i > 0)
+    ForEachField(shape, '-', '"', [&](const std::string& field) {
+        if (IsBlankField(field))
+            return false;
+        const int read = LeadingInt(field);
+        const std::int64_t size = std::max(read, 0);
+        if (!sizes.empty())
             synapses = AddProduct(synapses, size, prev);
         bytes = AddProduct(bytes, LayerBytes(size, prev), 1);
+        bytes = AddProduct(bytes, 1, sizeof(KAVO_LAYER));
         widest = std::max(widest, size);
+        RefuseBeyond(synapses, std::numeric_limits<int>::max());
+        RefuseBeyond(AddProduct(bytes, widest, 2 * sizeof(double)), MaxNetworkBytes);
+        sizes.push_back(read);
         prev = size;
-    }
-    bytes = AddProduct(bytes, widest, 2 * sizeof(double));
-    RefuseBeyond(synapses, std::numeric_limits<int>::max());
-    RefuseBeyond(bytes, MaxNetworkBytes);
+        return true;
+    });
 
     try {
         const int count = static_cast<int>(sizes.size());
@@ -336,7 +336,7 @@ void KAVO_NETWORK::Build(const std::string& shape)
         }
         SynapseCount = static_cast<int>(synapses);
         Scratch.reserve(static_cast<std::size_t>(widest));
-        ScratchBias.reserve(static_cast<std::size_t>(widest));
+        ScratchBias.reserve(2 * static_cast<std::size_t>(widest));
         ShapeText = shape;
     } catch (...) {
         Clear();

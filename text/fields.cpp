@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -177,11 +178,12 @@ int GetField(const std::string& text, char separator, std::string& field, int in
     return ToIntPosition(start);
 }
 
-std::vector<std::string> SplitFields(std::string_view text, char separator, char quote)
+void ForEachField(std::string_view text, char separator, char quote,
+                  const std::function<bool(const std::string&)>& visit)
 {
-    std::vector<std::string> fields;
     bool quoted = false;
     std::size_t start = 0;
+    std::string field;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size()) {
             if (text[i] == quote) {
@@ -191,11 +193,21 @@ std::vector<std::string> SplitFields(std::string_view text, char separator, char
             if (text[i] != separator || quoted)
                 continue;
         }
-        std::string field;
+        field.clear();
         Unquote(text, start, i, quote, text.size(), [&](char c) { field.push_back(c); });
-        fields.push_back(std::move(field));
+        if (!visit(field))
+            return;
         start = i + 1;
     }
+}
+
+std::vector<std::string> SplitFields(std::string_view text, char separator, char quote)
+{
+    std::vector<std::string> fields;
+    ForEachField(text, separator, quote, [&](const std::string& field) {
+        fields.push_back(field);
+        return true;
+    });
     return fields;
 }
 

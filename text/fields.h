@@ -3,6 +3,7 @@
 // quoted state is an ordinary character. Fields are numbered from 0.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ int GetField(const std::string& text, char separator, std::string& field, int in
 // with m counted separators gives m + 1 fields, the empty text one empty field.
 // One pass over the text, where calling GetField for each index would take quadratic time.
 std::vector<std::string> SplitFields(std::string_view text, char separator, char quote);
+
+// The same fields handed to `visit` one after the other, until it returns false.
+void ForEachField(std::string_view text, char separator, char quote,
+                  const std::function<bool(const std::string&)>& visit);
 
 // Result codes of SetField.
 constexpr int SetFieldOk = 0;

@@ -87,6 +87,18 @@ TEST(Build, MakesTheLayersOfEveryShape)
     }
 }
 
+TEST(Build, ManyLayers)
+{
+    std::string shape = "3";
+    for (int i = 1; i < 2000; ++i)
+        shape += "-3";
+    KAVO_NETWORK network;
+    network.Build(shape);
+    EXPECT_EQ(network.LayerCount, 2000);
+    EXPECT_EQ(network.SynapseCount, 1999 * 9);
+    EXPECT_EQ(network.Layers[1999].Neurons[2].InputCount, 3);
+}
+
 // Every weight of a built network is one value of its own: writing one never changes another.
 TEST(Build, EveryWeightHasItsOwnPlace)
 {

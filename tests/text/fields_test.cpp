@@ -312,3 +312,17 @@ TEST(SplitFields, GivesEachFieldAsGetFieldDoes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ForEachField, StopsWhenTheVisitorSaysSo)
+{
+    std::vector<std::string> seen;
+    ForEachField("a;'b;c';;d", Sep, Quote, [&](const std::string& field) {
+        seen.push_back(field);
+        return !field.empty();
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b;c", ""}));
+}
+
+} // namespace
