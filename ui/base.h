@@ -1,0 +1,128 @@
+// The window's module: the state shared by all handlers and the main window TFormBase.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <string>
+
+#include "engine/kavo_network.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QTimer;
+class TFileDialog;
+class TImage;
+class TLabel;
+class TShape;
+
+// Module state: built before the window, destroyed after it, in reverse order.
+extern KAVO_NETWORK EncodingNetwork;  // the coding network (autoencoder)
+extern KAVO_NETWORK DecodingNetwork;  // the decoding network
+extern std::string NetworkName;       // "Name" of the network file loaded last
+extern std::string NetworkType;       // "Type" of the network file loaded last
+extern std::string AppDir;            // folder of the running program
+extern int InitialWidth;              // the window's size when it was created: its minimum
+extern int InitialHeight;
+extern bool Dragging;                 // a drag of the pictures is under way
+extern int LastCursorX;               // the cursor's screen position at the last drag step
+extern int LastCursorY;
+
+// The main window. Every control carries its name as objectName.
+class TFormBase : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFormBase(QWidget* owner = nullptr);
+    ~TFormBase() override;
+
+    QLineEdit* EditNet = nullptr;
+    TLabel* Label1 = nullptr;
+    QPushButton* ButtonBuild = nullptr;
+    QTimer* Timer = nullptr;
+    QLabel* ImageIkona = nullptr;
+    TLabel* LabelSynapse = nullptr;
+    QPushButton* BitBtnSave = nullptr;
+    QPushButton* BitBtnLoad = nullptr;
+    TFileDialog* OpenDialog = nullptr;
+    TFileDialog* SaveDialog = nullptr;
+    QCheckBox* CheckBoxStart = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* LabelCelkem = nullptr;
+    QLineEdit* EditX = nullptr;
+    TLabel* Label4 = nullptr;
+    QPushButton* ButtonNaucit = nullptr;
+    TLabel* Label9 = nullptr;
+    QLineEdit* EditPocet = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* ButtonVypocet = nullptr;
+    QCheckBox* CheckBoxAuto = nullptr;
+    TLabel* LabelChybaNW = nullptr;
+    QLineEdit* EditY = nullptr;
+    TLabel* Label2 = nullptr;
+    QScrollArea* ScrollBoxSource = nullptr;
+    QScrollArea* ScrollBoxDestination = nullptr;
+    TImage* ImageSource = nullptr;
+    TImage* ImageDestination = nullptr;
+    TFileDialog* OpenDialogSource = nullptr;
+    QPushButton* ButtonSource = nullptr;
+    TLabel* LabelNetOut = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* LabelOriginal = nullptr;
+    TLabel* LabelNeuron = nullptr;
+    QSlider* TrackBarBits = nullptr;
+    QLineEdit* EditBits = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* LabelNetIn = nullptr;
+    TLabel* Label10 = nullptr;
+    TShape* Shape = nullptr;
+
+    // Event handlers. Each takes the control that raised the event and passes it on.
+    void FormCreate(QObject* Sender);
+    void ButtonBuildClick(QObject* Sender);
+    void BitBtnSaveClick(QObject* Sender);
+    void BitBtnLoadClick(QObject* Sender);
+    void TimerTimer(QObject* Sender);
+    void ButtonNaucitClick(QObject* Sender);
+    void ButtonVypocetClick(QObject* Sender);
+    void ButtonSourceClick(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void ImageSourceMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint Position);
+    void ImageSourceMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint Position);
+    void ImageSourceMouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint Position);
+    void ImageDestinationMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                   QPoint Position);
+    void ImageDestinationMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint Position);
+    void ImageDestinationMouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                                 QPoint Position);
+    void EditNetChange(QObject* Sender);
+    void EditXChange(QObject* Sender);
+    void EditYChange(QObject* Sender);
+    void TrackBarBitsChange(QObject* Sender);
+
+    // The drag steps of the picture mouse handlers, with the cursor's screen position.
+    void DragBegin(QPoint cursor);
+    void DragMove(QPoint cursor);
+    void DragEnd();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void BindEvents();
+    void FollowBottomAnchors();
+};
+
+// Makes the destination picture white at the source picture's size.
+void ResetDestination(TFormBase& form);
+
+// The application's one window.
+extern TFormBase* FormBase;

@@ -1,0 +1,122 @@
+// The coder's commands: shapes and size labels, build, compression pass, training pass.
+// Each reads its settings from the controls, calls the coder and writes the labels.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+
+#include "coder/passes.h"
+#include "coder/shapes.h"
+#include "coder/size_estimate.h"
+#include "text/numbers.h"
+#include "ui/base.h"
+#include "ui/controls.h"
+#include "ui/error_display.h"
+
+namespace {
+
+PassSettings ReadPassSettings(const TFormBase& form) {
+    PassSettings settings;
+    settings.BlockX = LeadingInt(TextOf(form.EditX));
+    settings.BlockY = LeadingInt(TextOf(form.EditY));
+    settings.Bits = form.TrackBarBits->value();
+    return settings;
+}
+
+}  // namespace
+
+void TFormBase::EditNetChange(QObject*) {
+    const CoderShapes shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));
+    // Writing the corrected shape runs this handler once more, on the corrected text.
+    if (shapes.NetChanged) SetEditText(EditNet, shapes.Net);
+    LabelNetIn->SetCaption(shapes.Coding);
+    LabelNetOut->SetCaption(shapes.Decoding);
+
+    const int bits = TrackBarBits->value();
+    SetEditText(EditBits, std::to_string(bits));
+    LabelOriginal->SetCaption(SourceSizeText(ImageSource->Bitmap.Width, ImageSource->Bitmap.Height));
+
+    const std::string decodingShape = LabelNetOut->Caption();
+    EstimateInput estimate;
+    estimate.DestWidth = ImageDestination->Bitmap.Width;
+    estimate.DestHeight = ImageDestination->Bitmap.Height;
+    estimate.BlockX = LeadingInt(TextOf(EditX));
+    estimate.BlockY = LeadingInt(TextOf(EditY));
+    estimate.DecodingShape = decodingShape;
+    estimate.Bits = bits;
+    estimate.SynapseCount = EncodingNetwork.SynapseCount;
+    LabelNeuron->SetCaption(EstimateText(estimate, LabelOriginal->Caption(), DecimalSeparator()));
+    Shape->show();
+}
+
+void TFormBase::EditXChange(QObject* Sender) { EditNetChange(Sender); }
+
+void TFormBase::EditYChange(QObject* Sender) { EditNetChange(Sender); }
+
+void TFormBase::ButtonBuildClick(QObject* Sender) {
+    // Both networks are built aside and taken over together, so a shape too large to
+    // build leaves the networks as they were.
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    encoding.Build(LabelNetIn->Caption());
+    decoding.Build(LabelNetOut->Caption());
+    EncodingNetwork.Swap(encoding);
+    DecodingNetwork.Swap(decoding);
+
+    CheckBoxStart->setChecked(true);
+    LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
+    LabelCelkem->SetCaption("0");
+    ButtonVypocetClick(Sender);
+    Shape->hide();
+}
+
+void TFormBase::ButtonVypocetClick(QObject* Sender) {
+    const CompressResult result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap,
+                                               ImageDestination->Bitmap, ReadPassSettings(*this));
+    if (!result.Ran) return;
+    ImageDestination->update();
+    if (!result.ErrorText.empty()) LabelChybaNW->SetCaption(result.ErrorText);
+
+    // Refreshing the labels raises the rebuild marker; a pass leaves it as it was.
+    const bool shapeHidden = Shape->isHidden();
+    EditNetChange(Sender);
+    if (shapeHidden) Shape->hide();
+}
+
+void TFormBase::TrackBarBitsChange(QObject* Sender) { ButtonVypocetClick(Sender); }
+
+void TFormBase::ButtonNaucitClick(QObject* Sender) {
+    const int cycles = LeadingInt(TextOf(EditPocet));
+    bool startRequest = CheckBoxStart->isChecked();
+    const auto showProgress = [this](int done, int total) {
+        if (total < 0) return;
+        if (done == 0) {
+            ProgressBar->setValue(0);
+            // Qt shows an empty range as a moving busy bar; no cycles show as an empty bar.
+            ProgressBar->setMaximum(total > 0 ? total : 1);
+            return;
+        }
+        ProgressBar->setValue(done);
+        // The window gets no control back during a pass: the bar is painted right now.
+        ProgressBar->repaint();
+    };
+
+    TrainResult result;
+    try {
+        result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ReadPassSettings(*this), cycles,
+                           startRequest, DecimalSeparator(), showProgress);
+    } catch (...) {
+        CheckBoxStart->setChecked(startRequest);
+        throw;
+    }
+    CheckBoxStart->setChecked(startRequest);
+    if (!result.Ran) return;
+    LabelCelkem->SetCaption(result.PatternText);
+    ButtonVypocetClick(Sender);
+}
+
+void TFormBase::TimerTimer(QObject* Sender) {
+    // No pass starts while a message box or a file dialog waits for the user.
+    if (ModalWindowOpen()) return;
+    if (CheckBoxAuto->isChecked()) ButtonNaucitClick(Sender);
+}
