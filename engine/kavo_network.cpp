@@ -1,5 +1,7 @@
 #include "engine/kavo_network.h"
 
+#include "engine/kavo_kernels.h"
+
 #include "text/fields.h"
 #include "text/numbers.h"
 
@@ -63,12 +65,46 @@ std::int64_t AddProduct(std::int64_t total, std::int64_t a, std::int64_t b)
     return total + a * b;
 }
 
+// Neurons of a layer in whole groups of 4 lanes, and inputs in whole rows of 4.
+std::int64_t RoundUp4(std::int64_t n)
+{
+    return n <= 0 ? 0 : (n + 3) / 4 * 4;
+}
+
+// Lanes per neuron: bias, bias change, net input, output, delta and a spare one.
+constexpr int LaneCount = 6;
+
+// Doubles of a layer's block: weights and changes, then the lanes.
+std::int64_t LayerBlockDoubles(std::int64_t count, std::int64_t inputs)
+{
+    const std::int64_t stride = RoundUp4(count);
+    return AddProduct(AddProduct(0, 2 * stride, RoundUp4(inputs)), LaneCount, stride);
+}
+
 // Bytes that a layer of `count` neurons with `inputs` inputs each takes.
 std::int64_t LayerBytes(std::int64_t count, std::int64_t inputs)
 {
-    const std::int64_t weights = AddProduct(0, std::max<std::int64_t>(count, 0), std::max<std::int64_t>(inputs, 0));
-    std::int64_t bytes = AddProduct(0, weights, 2 * sizeof(double));
+    const std::int64_t bytes = AddProduct(0, LayerBlockDoubles(count, inputs), sizeof(double));
     return AddProduct(bytes, std::max<std::int64_t>(count, 0), sizeof(KAVO_NEURON));
+}
+
+// The layers' blocks are aligned for whole vectors of lanes.
+constexpr std::align_val_t BlockAlignment{64};
+
+double* NewBlock(std::int64_t doubles)
+{
+    if (doubles <= 0)
+        return nullptr;
+    auto* block = static_cast<double*>(
+        ::operator new[](static_cast<std::size_t>(doubles) * sizeof(double), BlockAlignment));
+    std::fill(block, block + doubles, 0.0);
+    return block;
+}
+
+void DeleteBlock(double* block)
+{
+    if (block != nullptr)
+        ::operator delete[](block, BlockAlignment);
 }
 
 void RefuseBeyond(std::int64_t bytes, std::int64_t limit)
@@ -100,13 +136,6 @@ bool IsBlankField(const std::string& field)
                        [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-// Outputs of a layer, copied to one contiguous array for the inner loops.
-void GatherOutputs(const KAVO_LAYER& layer, std::vector<double>& outputs)
-{
-    outputs.resize(static_cast<std::size_t>(layer.NeuronCount));
-    for (int i = 0; i < layer.NeuronCount; ++i)
-        outputs[static_cast<std::size_t>(i)] = layer.Neurons[i].Output;
-}
 
 } // namespace
 
@@ -114,13 +143,22 @@ void GatherOutputs(const KAVO_LAYER& layer, std::vector<double>& outputs)
 
 double Sigmoid(double x)
 {
-    if (std::isnan(x))
-        return 0.0;
-    if (x < -709.78) // exp(-x) would overflow
+    if (std::isnan(x) || x < -709.78) // exp(-x) would overflow
         return 0.0;
     if (x > 746.0) // exp(-x) is 0 here, so the formula gives exactly 1
         return 1.0;
-    return 1.0 / (std::exp(-x) + 1.0);
+    return 1.0 / (KavoExpCore(-x) + 1.0);
+}
+
+double KavoExp(double x)
+{
+    if (std::isnan(x))
+        return x;
+    if (x > 709.782712893384) // past log(DBL_MAX)
+        return std::numeric_limits<double>::infinity();
+    if (x < -746.0) // below half the smallest subnormal
+        return 0.0;
+    return KavoExpCore(x);
 }
 
 double RandomWeight()
@@ -196,8 +234,8 @@ KAVO_NEURON::KAVO_NEURON()
 KAVO_NEURON::~KAVO_NEURON()
 {
     if (OwnsArrays) {
-        delete[] Weights;
-        delete[] DeltaWeights;
+        delete[] Weights.First;
+        delete[] DeltaWeights.First;
     }
 }
 
@@ -206,14 +244,14 @@ void KAVO_NEURON::Setup(int inputs)
     Clear();
     if (inputs <= 0)
         return;
-    RefuseBeyond(LayerBytes(1, inputs), MaxNetworkBytes);
+    RefuseBeyond(AddProduct(0, inputs, 2 * sizeof(double)), MaxNetworkBytes);
     std::unique_ptr<double[]> weights(new double[static_cast<std::size_t>(inputs)]);
     std::unique_ptr<double[]> deltaWeights(new double[static_cast<std::size_t>(inputs)]);
     OwnsArrays = true;
-    SetupIn(inputs, weights.release(), deltaWeights.release());
+    SetupIn(inputs, KAVO_WEIGHTS(weights.release(), 1), KAVO_WEIGHTS(deltaWeights.release(), 1));
 }
 
-void KAVO_NEURON::SetupIn(int inputs, double* weights, double* deltaWeights)
+void KAVO_NEURON::SetupIn(int inputs, KAVO_WEIGHTS weights, KAVO_WEIGHTS deltaWeights)
 {
     if (inputs <= 0)
         return;
@@ -230,11 +268,11 @@ void KAVO_NEURON::Clear()
 {
     InputCount = 0;
     if (OwnsArrays) {
-        delete[] Weights;
-        delete[] DeltaWeights;
+        delete[] Weights.First;
+        delete[] DeltaWeights.First;
     }
-    Weights = nullptr;
-    DeltaWeights = nullptr;
+    Weights = KAVO_WEIGHTS();
+    DeltaWeights = KAVO_WEIGHTS();
     OwnsArrays = false;
     Net = 0.0;
     Output = 0.0;
@@ -258,19 +296,27 @@ void KAVO_LAYER::Setup(int count, int inputs)
     if (count <= 0)
         return;
     RefuseBeyond(LayerBytes(count, inputs), MaxNetworkBytes);
-    const std::size_t perNeuron = inputs > 0 ? static_cast<std::size_t>(inputs) : 0;
-    const std::size_t weights = static_cast<std::size_t>(count) * perNeuron;
+    const int perNeuron = std::max(inputs, 0);
+    const std::int64_t stride = RoundUp4(count);
+    const std::int64_t rows = RoundUp4(perNeuron);
     std::unique_ptr<KAVO_NEURON[]> neurons(new KAVO_NEURON[static_cast<std::size_t>(count)]);
-    std::unique_ptr<double[]> block(weights > 0 ? new double[2 * weights] : nullptr);
+    std::unique_ptr<double, void (*)(double*)> block(NewBlock(LayerBlockDoubles(count, perNeuron)), DeleteBlock);
+    double* weights = perNeuron > 0 ? block.get() : nullptr;
+    double* deltaWeights = perNeuron > 0 ? block.get() + rows * stride : nullptr;
     // Each neuron is set up in turn as if on its own: Clear (a fresh Bias), then its weights.
     for (int n = 0; n < count; ++n) {
         KAVO_NEURON& neuron = neurons[static_cast<std::size_t>(n)];
         neuron.Clear();
-        const std::size_t offset = static_cast<std::size_t>(n) * perNeuron;
-        neuron.SetupIn(inputs, block.get() + offset, block.get() + weights + offset);
+        if (perNeuron > 0)
+            neuron.SetupIn(perNeuron, KAVO_WEIGHTS(weights + n, stride), KAVO_WEIGHTS(deltaWeights + n, stride));
     }
     Neurons = neurons.release();
-    WeightBlock = block.release();
+    Block = block.release();
+    Weights = weights;
+    DeltaWeights = deltaWeights;
+    Lanes = Block + 2 * rows * stride;
+    Stride = static_cast<int>(stride);
+    Inputs = perNeuron;
     NeuronCount = count;
 }
 
@@ -279,9 +325,48 @@ void KAVO_LAYER::Clear()
     NeuronCount = 0;
     delete[] Neurons;
     Neurons = nullptr;
-    delete[] WeightBlock;
-    WeightBlock = nullptr;
+    DeleteBlock(Block);
+    Block = nullptr;
+    Weights = nullptr;
+    DeltaWeights = nullptr;
+    Lanes = nullptr;
+    Stride = 0;
+    Inputs = 0;
 }
+
+bool KAVO_LAYER::Intact() const
+{
+    for (int n = 0; n < NeuronCount; ++n) {
+        const KAVO_NEURON& neuron = Neurons[n];
+        if (neuron.InputCount != Inputs || neuron.OwnsArrays)
+            return false;
+        if (Inputs > 0 && (neuron.Weights.First != Weights + n || neuron.DeltaWeights.First != DeltaWeights + n))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The lanes of a layer whose block starts at `lanes`.
+KAVO_LANES LanesOf(int count, int stride, int inputs, double* weights, double* deltaWeights, double* lanes)
+{
+    KAVO_LANES view;
+    view.Count = count;
+    view.Stride = stride;
+    view.Inputs = inputs;
+    view.Weights = weights;
+    view.DeltaWeights = deltaWeights;
+    view.Bias = lanes;
+    view.DeltaBias = lanes + stride;
+    view.Net = lanes + 2 * static_cast<std::ptrdiff_t>(stride);
+    view.Output = lanes + 3 * static_cast<std::ptrdiff_t>(stride);
+    view.Delta = lanes + 4 * static_cast<std::ptrdiff_t>(stride);
+    view.Spare = lanes + 5 * static_cast<std::ptrdiff_t>(stride);
+    return view;
+}
+
+} // namespace
 
 // ---- KAVO_NETWORK ----
 
@@ -314,10 +399,10 @@ void KAVO_NETWORK::Build(const std::string& shape)
         if (!sizes.empty())
             synapses = AddProduct(synapses, size, prev);
         bytes = AddProduct(bytes, LayerBytes(size, prev), 1);
-        bytes = AddProduct(bytes, 1, sizeof(KAVO_LAYER));
+        bytes = AddProduct(bytes, 1, sizeof(KAVO_LAYER) + sizeof(KAVO_LANES));
         widest = std::max(widest, size);
         RefuseBeyond(synapses, std::numeric_limits<int>::max());
-        RefuseBeyond(AddProduct(bytes, widest, 2 * sizeof(double)), MaxNetworkBytes);
+        RefuseBeyond(AddProduct(bytes, RoundUp4(widest), sizeof(double)), MaxNetworkBytes);
         sizes.push_back(read);
         prev = size;
         return true;
@@ -335,8 +420,8 @@ void KAVO_NETWORK::Build(const std::string& shape)
             inputs = sizes[static_cast<std::size_t>(i)];
         }
         SynapseCount = static_cast<int>(synapses);
-        Scratch.reserve(static_cast<std::size_t>(widest));
-        ScratchBias.reserve(2 * static_cast<std::size_t>(widest));
+        Views.reserve(sizes.size());
+        Target.reserve(static_cast<std::size_t>(RoundUp4(widest)));
         ShapeText = shape;
     } catch (...) {
         Clear();
@@ -353,8 +438,8 @@ void KAVO_NETWORK::Clear()
     PatternCount = 0;
     ShapeText.clear();
     Busy.store(false);
-    std::vector<double>().swap(Scratch);
-    std::vector<double>().swap(ScratchBias);
+    std::vector<KAVO_LANES>().swap(Views);
+    std::vector<double>().swap(Target);
 }
 
 void KAVO_NETWORK::RandomizeWeights()
@@ -375,7 +460,55 @@ void KAVO_NETWORK::RandomizeWeights()
     }
 }
 
-void KAVO_NETWORK::Forward(const KAVO_DATA& input)
+bool KAVO_NETWORK::GatherLanes(bool deltaBias)
+{
+    Views.resize(static_cast<std::size_t>(LayerCount));
+    for (int L = 0; L < LayerCount; ++L) {
+        const KAVO_LAYER& layer = Layers[L];
+        if (!layer.Intact() || (L > 0 && layer.Inputs != Layers[L - 1].NeuronCount))
+            return false;
+        KAVO_LANES& view = Views[static_cast<std::size_t>(L)];
+        view = LanesOf(layer.NeuronCount, layer.Stride, layer.Inputs, layer.Weights, layer.DeltaWeights, layer.Lanes);
+        if (L == 0)
+            continue;
+        for (int n = 0; n < layer.NeuronCount; ++n)
+            view.Bias[n] = layer.Neurons[n].Bias;
+        if (deltaBias)
+            for (int n = 0; n < layer.NeuronCount; ++n)
+                view.DeltaBias[n] = layer.Neurons[n].DeltaBias;
+    }
+    return true;
+}
+
+void KAVO_NETWORK::ScatterLanes(bool learnt)
+{
+    for (int L = 0; L < LayerCount; ++L) {
+        const KAVO_LAYER& layer = Layers[L];
+        const KAVO_LANES& view = Views[static_cast<std::size_t>(L)];
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            KAVO_NEURON& neuron = layer.Neurons[n];
+            neuron.Net = view.Net[n];
+            neuron.Output = view.Output[n];
+        }
+        if (!learnt || L == 0)
+            continue;
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            KAVO_NEURON& neuron = layer.Neurons[n];
+            neuron.Delta = view.Delta[n];
+            neuron.Bias = view.Bias[n];
+            neuron.DeltaBias = view.DeltaBias[n];
+        }
+    }
+}
+
+void KAVO_NETWORK::LoadInputs(const KAVO_DATA& input)
+{
+    const KAVO_LANES& first = Views.front();
+    for (int i = 0; i < first.Count; ++i)
+        first.Net[i] = first.Output[i] = input.Get(i);
+}
+
+void KAVO_NETWORK::ForwardByNeuron(const KAVO_DATA& input)
 {
     KAVO_LAYER& first = Layers[0];
     for (int i = 0; i < first.NeuronCount; ++i) {
@@ -383,44 +516,60 @@ void KAVO_NETWORK::Forward(const KAVO_DATA& input)
         neuron.Net = neuron.Output = input.Get(i);
     }
     for (int L = 1; L < LayerCount; ++L) {
-        GatherOutputs(Layers[L - 1], Scratch);
-        const double* inputs = Scratch.data();
-        const int available = Layers[L - 1].NeuronCount;
+        const KAVO_LAYER& previous = Layers[L - 1];
         KAVO_LAYER& layer = Layers[L];
-        int n = 0;
-        // Two neurons at a time, each summed in its own order: the two chains of additions
-        // overlap in the processor, and every sum is still formed input by input.
-        for (; n + 1 < layer.NeuronCount; n += 2) {
-            KAVO_NEURON& a = layer.Neurons[n];
-            KAVO_NEURON& b = layer.Neurons[n + 1];
-            if (a.InputCount != available || b.InputCount != available)
-                break;
-            const double* wa = a.Weights;
-            const double* wb = b.Weights;
-            double sa = 0.0;
-            double sb = 0.0;
-            for (int k = 0; k < available; ++k) {
-                sa = wa[k] * inputs[k] + sa;
-                sb = wb[k] * inputs[k] + sb;
-            }
-            sa = a.Bias * BiasInput + sa;
-            sb = b.Bias * BiasInput + sb;
-            a.Net = sa;
-            b.Net = sb;
-            a.Output = Sigmoid(sa);
-            b.Output = Sigmoid(sb);
-        }
-        for (; n < layer.NeuronCount; ++n) {
+        for (int n = 0; n < layer.NeuronCount; ++n) {
             KAVO_NEURON& neuron = layer.Neurons[n];
             // Inputs past the previous layer's end would read 0 and add nothing.
-            const int count = std::min(neuron.InputCount, available);
-            const double* weights = neuron.Weights;
+            const int count = std::min(neuron.InputCount, previous.NeuronCount);
             double sum = 0.0;
             for (int k = 0; k < count; ++k)
-                sum = weights[k] * inputs[k] + sum;
+                sum = neuron.Weights[k] * previous.Neurons[k].Output + sum;
             sum = neuron.Bias * BiasInput + sum;
             neuron.Net = sum;
             neuron.Output = Sigmoid(sum);
+        }
+    }
+}
+
+void KAVO_NETWORK::BackwardByNeuron(const KAVO_DATA& target)
+{
+    for (int L = LayerCount - 1; L >= 1; --L) {
+        const KAVO_LAYER& previous = Layers[L - 1];
+        KAVO_LAYER& layer = Layers[L];
+        const KAVO_LAYER* next = L == LayerCount - 1 ? nullptr : &Layers[L + 1];
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            KAVO_NEURON& neuron = layer.Neurons[n];
+            const double o = neuron.Output;
+            double e = 0.0;
+            if (next == nullptr) {
+                e = target.Get(n) - o;
+            } else {
+                // The sum over j of (Delta_j x Weights_j[n] + Delta_j x Bias_j), each term
+                // formed first and then added, in the order of j.
+                for (int j = 0; j < next->NeuronCount; ++j) {
+                    const KAVO_NEURON& upper = next->Neurons[j];
+                    const double weight = n < upper.InputCount ? upper.Weights[n] : 0.0;
+                    e = e + (upper.Delta * weight + upper.Delta * upper.Bias);
+                }
+            }
+            const double delta = o * (1.0 - o) * e;
+            neuron.Delta = delta;
+            const double rate = LearningRate * delta;
+            for (int k = 0; k < neuron.InputCount; ++k) {
+                const double input = k < previous.NeuronCount ? previous.Neurons[k].Output : 0.0;
+                neuron.DeltaWeights[k] = rate * input + Momentum * neuron.DeltaWeights[k];
+            }
+            neuron.DeltaBias = rate * BiasInput + Momentum * neuron.DeltaBias;
+        }
+    }
+    for (int L = 1; L < LayerCount; ++L) {
+        KAVO_LAYER& layer = Layers[L];
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            KAVO_NEURON& neuron = layer.Neurons[n];
+            for (int k = 0; k < neuron.InputCount; ++k)
+                neuron.Weights[k] = neuron.Weights[k] + neuron.DeltaWeights[k];
+            neuron.Bias = neuron.Bias + neuron.DeltaBias;
         }
     }
 }
@@ -430,7 +579,13 @@ void KAVO_NETWORK::Compute(const KAVO_DATA& input, KAVO_DATA& output)
     BusyGuard guard(Busy);
     if (LayerCount <= 0)
         return;
-    Forward(input);
+    if (GatherLanes(false)) {
+        LoadInputs(input);
+        Kernels().Forward(Views.data(), LayerCount);
+        ScatterLanes(false);
+    } else {
+        ForwardByNeuron(input);
+    }
     const KAVO_LAYER& last = Layers[LayerCount - 1];
     output.Resize(last.NeuronCount);
     for (int i = 0; i < last.NeuronCount; ++i)
@@ -445,72 +600,29 @@ void KAVO_NETWORK::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int ke
     }
     if (LayerCount <= 1)
         return;
+    if (!GatherLanes(true)) {
+        {
+            BusyGuard guard(Busy);
+            ForwardByNeuron(input);
+        }
+        BackwardByNeuron(target);
+        PatternCount = PatternCount + 1;
+        return;
+    }
     {
         // The forward computation of Compute, without an output vector nobody reads.
         BusyGuard guard(Busy);
-        Forward(input);
+        LoadInputs(input);
+        Kernels().Forward(Views.data(), LayerCount);
     }
-
-    // Backward sweep: every Delta and every change from the weights that produced the
-    // outputs above; nothing is updated before the whole sweep is done.
-    for (int L = LayerCount - 1; L >= 1; --L) {
-        KAVO_LAYER& layer = Layers[L];
-        GatherOutputs(Layers[L - 1], Scratch);
-        const double* inputs = Scratch.data();
-        const int available = Layers[L - 1].NeuronCount;
-        const bool outputLayer = L == LayerCount - 1;
-        // Next layer's Delta and Delta x Bias, the same for every neuron of this layer.
-        const KAVO_LAYER* next = outputLayer ? nullptr : &Layers[L + 1];
-        if (next != nullptr) {
-            ScratchBias.resize(2 * static_cast<std::size_t>(next->NeuronCount));
-            for (int j = 0; j < next->NeuronCount; ++j) {
-                const KAVO_NEURON& upper = next->Neurons[j];
-                ScratchBias[2 * static_cast<std::size_t>(j)] = upper.Delta;
-                ScratchBias[2 * static_cast<std::size_t>(j) + 1] = upper.Delta * upper.Bias;
-            }
-        }
-        for (int n = 0; n < layer.NeuronCount; ++n) {
-            KAVO_NEURON& neuron = layer.Neurons[n];
-            const double o = neuron.Output;
-            double e;
-            if (next == nullptr) {
-                e = target.Get(n) - o;
-            } else {
-                // e: the sum over j of (Delta_j x Weights_j[n] + Delta_j x Bias_j), each term
-                // formed first and then added, in the order of j.
-                e = 0.0;
-                for (int j = 0; j < next->NeuronCount; ++j) {
-                    const KAVO_NEURON& upper = next->Neurons[j];
-                    const double weight = n < upper.InputCount ? upper.Weights[n] : 0.0;
-                    const double delta = ScratchBias[2 * static_cast<std::size_t>(j)];
-                    e = e + (delta * weight + ScratchBias[2 * static_cast<std::size_t>(j) + 1]);
-                }
-            }
-            const double delta = o * (1.0 - o) * e;
-            neuron.Delta = delta;
-            const double rate = LearningRate * delta;
-            const int count = std::min(neuron.InputCount, available);
-            double* deltaWeights = neuron.DeltaWeights;
-            for (int k = 0; k < count; ++k)
-                deltaWeights[k] = rate * inputs[k] + Momentum * deltaWeights[k];
-            for (int k = count; k < neuron.InputCount; ++k)
-                deltaWeights[k] = rate * 0.0 + Momentum * deltaWeights[k];
-            neuron.DeltaBias = rate * BiasInput + Momentum * neuron.DeltaBias;
-        }
-    }
-
-    // Update sweep.
-    for (int L = 1; L < LayerCount; ++L) {
-        KAVO_LAYER& layer = Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n) {
-            KAVO_NEURON& neuron = layer.Neurons[n];
-            double* weights = neuron.Weights;
-            const double* deltaWeights = neuron.DeltaWeights;
-            for (int k = 0; k < neuron.InputCount; ++k)
-                weights[k] = weights[k] + deltaWeights[k];
-            neuron.Bias = neuron.Bias + neuron.DeltaBias;
-        }
-    }
+    const KAVO_LANES& top = Views.back();
+    Target.assign(static_cast<std::size_t>(top.Stride), 0.0);
+    for (int n = 0; n < top.Count; ++n)
+        Target[static_cast<std::size_t>(n)] = target.Get(n);
+    // Every Delta and every change from the weights that produced the outputs above; the
+    // weights of a layer change only once nothing reads them any more.
+    Kernels().Backward(Views.data(), LayerCount, Target.data());
+    ScatterLanes(true);
     PatternCount = PatternCount + 1;
 }
 
@@ -524,6 +636,91 @@ void KAVO_NETWORK::Swap(KAVO_NETWORK& other) noexcept
     const bool busy = Busy.load();
     Busy.store(other.Busy.load());
     other.Busy.store(busy);
-    Scratch.swap(other.Scratch);
-    ScratchBias.swap(other.ScratchBias);
+    Views.swap(other.Views);
+    Target.swap(other.Target);
+}
+
+// ---- KAVO_FORWARD ----
+
+KAVO_FORWARD::KAVO_FORWARD(const KAVO_NETWORK& network) : Network(network)
+{
+    const int count = network.LayerCount;
+    std::int64_t doubles = 0;
+    for (int L = 0; L < count; ++L) {
+        const KAVO_LAYER& layer = network.Layers[L];
+        Counts.push_back(layer.NeuronCount);
+        doubles += LaneCount * std::int64_t{layer.Stride};
+        ByNeuron = ByNeuron || !layer.Intact() || (L > 0 && layer.Inputs != network.Layers[L - 1].NeuronCount);
+    }
+    if (ByNeuron) {
+        // Outputs of every neuron, one after the other.
+        doubles = 0;
+        for (int c : Counts)
+            doubles += c;
+    }
+    Storage = NewBlock(doubles);
+    if (ByNeuron)
+        return;
+    // Own lanes for bias, net input and output; the weights are the network's.
+    double* lanes = Storage;
+    for (int L = 0; L < count; ++L) {
+        const KAVO_LAYER& layer = network.Layers[L];
+        Views.push_back(LanesOf(layer.NeuronCount, layer.Stride, layer.Inputs, layer.Weights, nullptr, lanes));
+        for (int n = 0; n < layer.NeuronCount; ++n)
+            lanes[n] = layer.Neurons[n].Bias;
+        lanes += LaneCount * static_cast<std::ptrdiff_t>(layer.Stride);
+    }
+}
+
+KAVO_FORWARD::~KAVO_FORWARD()
+{
+    DeleteBlock(Storage);
+}
+
+void KAVO_FORWARD::Run(const KAVO_DATA& input)
+{
+    if (Counts.empty())
+        return;
+    if (!ByNeuron) {
+        const KAVO_LANES& first = Views.front();
+        for (int i = 0; i < first.Count; ++i)
+            first.Net[i] = first.Output[i] = input.Get(i);
+        Kernels().Forward(Views.data(), static_cast<int>(Views.size()));
+        return;
+    }
+    // A network whose layers were rearranged from outside: neuron by neuron, as Compute.
+    double* outputs = Storage;
+    for (int i = 0; i < Counts.front(); ++i)
+        outputs[i] = input.Get(i);
+    for (std::size_t L = 1; L < Counts.size(); ++L) {
+        const double* previous = outputs;
+        outputs += Counts[L - 1];
+        const KAVO_LAYER& layer = Network.Layers[L];
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            const KAVO_NEURON& neuron = layer.Neurons[n];
+            const int count = std::min(neuron.InputCount, Counts[L - 1]);
+            double sum = 0.0;
+            for (int k = 0; k < count; ++k)
+                sum = neuron.Weights[k] * previous[k] + sum;
+            sum = neuron.Bias * BiasInput + sum;
+            outputs[n] = Sigmoid(sum);
+        }
+    }
+}
+
+const double* KAVO_FORWARD::Outputs(int layer) const
+{
+    if (layer < 0 || layer >= LayerCount() || Counts[static_cast<std::size_t>(layer)] == 0)
+        return nullptr;
+    if (!ByNeuron)
+        return Views[static_cast<std::size_t>(layer)].Output;
+    const double* outputs = Storage;
+    for (int L = 0; L < layer; ++L)
+        outputs += Counts[static_cast<std::size_t>(L)];
+    return outputs;
+}
+
+int KAVO_FORWARD::Count(int layer) const
+{
+    return layer < 0 || layer >= LayerCount() ? 0 : Counts[static_cast<std::size_t>(layer)];
 }

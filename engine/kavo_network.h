@@ -2,11 +2,16 @@
 // Plain classes without virtual operations; each owns its arrays and is never copied.
 //
 // Code outside the engine reaches weights only through subscripts
-// (neuron.Weights[k], neuron.DeltaWeights[k]) and never does pointer arithmetic on
-// them, so the engine is free to store a layer's weights in one block of its own.
+// (neuron.Weights[k], neuron.DeltaWeights[k]). A layer keeps the weights of all its
+// neurons in one block of its own, input by input (the weights from input 0 of every
+// neuron, then those from input 1, ...), so that the forward computation and the learning
+// step can work on several neurons at once. Every neuron's sums are still formed input by
+// input in their own order, so the results are those of a neuron-by-neuron computation to
+// the last bit.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,9 +25,15 @@ constexpr double BiasInput = -1.0;
 // anything is allocated.
 constexpr std::int64_t MaxNetworkBytes = std::int64_t{1} << 31;
 
-// 1 / (exp(-x) + 1); 0 where exp(-x) would overflow (x below -709.78) and for NaN,
+// 1 / (KavoExp(-x) + 1); 0 where exp(-x) would overflow (x below -709.78) and for NaN,
 // 1 for large x, 0.5 at 0. Never traps and never reports an error.
 double Sigmoid(double x);
+
+// e^x within 1 ulp, computed by the program itself in plain double arithmetic (no fused
+// multiply-add, no table), so that a network learns to the same bits on every machine and
+// the engine's vector form of it agrees bit for bit. +inf above 709.78, 0 below -745.2,
+// NaN for NaN.
+double KavoExp(double x);
 
 // +-0.001 .. +-0.999 in steps of 0.001: never 0, never +-1.
 double RandomWeight();
@@ -52,12 +63,33 @@ public:
     void Clear();
 };
 
+// The weights (or the last changes of the weights) of one neuron: element k belongs to
+// input k. The elements of one neuron lie `stride` doubles apart in its layer's block;
+// a neuron set up on its own has them side by side. Compares equal to nullptr when the
+// neuron has no inputs.
+class KAVO_WEIGHTS {
+public:
+    KAVO_WEIGHTS() = default;
+    KAVO_WEIGHTS(double* first, std::ptrdiff_t stride) : First(first), Stride(stride) {}
+
+    double& operator[](std::ptrdiff_t k) const { return First[k * Stride]; }
+    bool operator==(std::nullptr_t) const { return First == nullptr; }
+    explicit operator bool() const { return First != nullptr; }
+
+private:
+    friend class KAVO_NEURON;
+    friend class KAVO_LAYER;
+    friend class KAVO_NETWORK;
+    double* First = nullptr;
+    std::ptrdiff_t Stride = 1;
+};
+
 class KAVO_NEURON {
 public:
     int InputCount = 0;
-    double* Weights = nullptr;
+    KAVO_WEIGHTS Weights;
     double Delta = 0;
-    double* DeltaWeights = nullptr;
+    KAVO_WEIGHTS DeltaWeights;
     double Bias = 0;
     double DeltaBias = 0;
     double Net = 0;
@@ -76,8 +108,27 @@ public:
 private:
     friend class KAVO_LAYER;
     // Weights and DeltaWeights point into storage of the layer instead of own arrays.
-    void SetupIn(int inputs, double* weights, double* deltaWeights);
+    void SetupIn(int inputs, KAVO_WEIGHTS weights, KAVO_WEIGHTS deltaWeights);
     bool OwnsArrays = false;
+};
+
+// The arrays of one layer as the engine's inner loops see them: `Count` neurons laid out
+// in `Stride` lanes (Count rounded up to a multiple of 4; the lanes past Count hold 0 in
+// Weights, DeltaWeights, Bias, DeltaBias and Delta), weights input by input: the weight of
+// neuron n from input k at Weights[k * Stride + n], for Inputs rows rounded up to 4.
+// Spare is room for the inner loops' own use.
+struct KAVO_LANES {
+    int Count = 0;
+    int Stride = 0;
+    int Inputs = 0;
+    double* Weights = nullptr;
+    double* DeltaWeights = nullptr;
+    double* Bias = nullptr;
+    double* DeltaBias = nullptr;
+    double* Net = nullptr;
+    double* Output = nullptr;
+    double* Delta = nullptr;
+    double* Spare = nullptr;
 };
 
 class KAVO_LAYER {
@@ -91,12 +142,26 @@ public:
     KAVO_LAYER& operator=(const KAVO_LAYER&) = delete;
 
     // `count` neurons of `inputs` inputs each; the weights and changes of all of them are
-    // stored in one block of the layer, neuron after neuron.
+    // stored in one block of the layer, input by input.
     void Setup(int count, int inputs);
     void Clear();
 
 private:
-    double* WeightBlock = nullptr;
+    friend class KAVO_NETWORK;
+    friend class KAVO_FORWARD;
+    // True while every neuron still uses the layer's block with the layer's input count
+    // (a neuron set up again on its own takes it out of the block).
+    bool Intact() const;
+    // Neurons rounded up to whole groups of 4, and the inputs the block holds.
+    int Stride = 0;
+    int Inputs = 0;
+    // Aligned block: weights and changes (Inputs rounded up to 4 rows of Stride values
+    // each), then Stride values each of bias, bias change, net input, output and delta,
+    // copies of the neurons' fields for the inner loops, and a spare lane.
+    double* Block = nullptr;
+    double* Weights = nullptr;
+    double* DeltaWeights = nullptr;
+    double* Lanes = nullptr;
 };
 
 class KAVO_NETWORK {
@@ -130,9 +195,46 @@ public:
     void Swap(KAVO_NETWORK& other) noexcept;
 
 private:
-    // Forward pass into the neurons' Net and Output, under Busy.
-    void Forward(const KAVO_DATA& input);
-    // Contiguous copy of one layer's outputs (or deltas) for the inner loops.
-    std::vector<double> Scratch;
-    std::vector<double> ScratchBias;
+    // Copies the neurons' Bias (and DeltaBias) into the layers' lanes; false when a layer
+    // is no longer intact, and the neuron-by-neuron code must be used.
+    bool GatherLanes(bool deltaBias);
+    // Writes the lanes back into the neurons: Net and Output, and with `learnt` also
+    // Delta, Bias and DeltaBias.
+    void ScatterLanes(bool learnt);
+    void LoadInputs(const KAVO_DATA& input);
+    // Neuron-by-neuron forward computation and learning step, for networks whose layers
+    // are not intact.
+    void ForwardByNeuron(const KAVO_DATA& input);
+    void BackwardByNeuron(const KAVO_DATA& target);
+    std::vector<KAVO_LANES> Views;
+    std::vector<double> Target;
+};
+
+// A forward computation that leaves the network as it is and writes into storage of its
+// own, so that several threads can code blocks with one network at the same time, each
+// with its own KAVO_FORWARD. It takes the biases when it is made: the network must not
+// change (nor be cleared or rebuilt) while a KAVO_FORWARD of it is used. It gives the same
+// bits as Compute.
+class KAVO_FORWARD {
+public:
+    explicit KAVO_FORWARD(const KAVO_NETWORK& network);
+    ~KAVO_FORWARD();
+    KAVO_FORWARD(const KAVO_FORWARD&) = delete;
+    KAVO_FORWARD& operator=(const KAVO_FORWARD&) = delete;
+
+    // Computes the network for `input` (read as Compute reads it). Nothing happens for a
+    // network without layers.
+    void Run(const KAVO_DATA& input);
+    // The outputs of layer `layer` of the last Run (nullptr for an empty layer), and the
+    // neuron count of that layer (0 outside the network).
+    const double* Outputs(int layer) const;
+    int Count(int layer) const;
+    int LayerCount() const { return static_cast<int>(Counts.size()); }
+
+private:
+    const KAVO_NETWORK& Network;
+    bool ByNeuron = false;
+    std::vector<int> Counts;
+    std::vector<KAVO_LANES> Views;
+    double* Storage = nullptr;
 };

@@ -28,7 +28,7 @@ std::string ShapeOf(const KAVO_NETWORK& network)
 }
 
 // The values joined by ",", then "," and the last value (the bias or its change).
-std::string FormatList(const double* values, int count, double last)
+std::string FormatList(const KAVO_WEIGHTS& values, int count, double last)
 {
     std::string list;
     list.reserve(static_cast<std::size_t>(count + 1) * 14);
@@ -53,7 +53,7 @@ std::string FormatList(const double* values, int count, double last)
 // A neuron without inputs is saved as "," and its bias (an empty list of weights followed
 // by the bias), so the "," that stands in for the empty weight list is skipped first and
 // the bias is read back instead of the empty text in front of it.
-void ReadList(std::string_view text, double* values, int count, double& last)
+void ReadList(std::string_view text, const KAVO_WEIGHTS& values, int count, double& last)
 {
     std::size_t cursor = 0;
     if (count == 0 && !text.empty() && text.front() == ',') cursor = 1;

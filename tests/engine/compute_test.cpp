@@ -131,7 +131,7 @@ TEST(Compute, SumsInTheirOrder)
                 sum = neuron.Weights[k] * previous[k] + sum;
             sum = neuron.Bias * -1.0 + sum;
             EXPECT_EQ(neuron.Net, sum);
-            const double out = 1.0 / (std::exp(-sum) + 1.0);
+            const double out = 1.0 / (KavoExp(-sum) + 1.0);
             EXPECT_EQ(neuron.Output, out);
             current.push_back(out);
         }

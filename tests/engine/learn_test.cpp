@@ -178,7 +178,7 @@ double RefSigmoid(double x)
 {
     if (x < -709.78)
         return 0.0;
-    return 1.0 / (std::exp(-x) + 1.0);
+    return 1.0 / (KavoExp(-x) + 1.0);
 }
 
 void RefCompute(RefNetwork& net, const std::vector<double>& input)

@@ -1,0 +1,162 @@
+// The portable set of the engine's inner loops, the exponential's scalar core, and the
+// choice of the set when the program starts.
+#include "engine/kavo_kernels.h"
+
+#include "engine/kavo_exp_constants.h"
+
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+double KavoExpCore(double x)
+{
+    using namespace KavoExpConstants;
+    // k = x / ln2 rounded half away from zero; |k| stays below 1100, so k x Ln2Hi is exact.
+    const int k = static_cast<int>(x * InvLn2 + std::copysign(0.5, x));
+    const double kd = k;
+    const double hi = x - kd * Ln2Hi;
+    const double lo = kd * Ln2Lo;
+    const double r = hi - lo;
+    const double t = r * r;
+    const double c = r - t * (P1 + t * (P2 + t * (P3 + t * (P4 + t * P5))));
+    const double y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
+    // 2^k in two halves, each a normal number, so that only the last product rounds.
+    const int k1 = k >> 1;
+    const int k2 = k - k1;
+    const double s1 = std::bit_cast<double>(static_cast<std::uint64_t>(k1 + 1023) << 52);
+    const double s2 = std::bit_cast<double>(static_cast<std::uint64_t>(k2 + 1023) << 52);
+    return y * s1 * s2;
+}
+
+namespace {
+
+// ---- portable set: one neuron after the other, each in the order of the plain reading ----
+
+void PortableForward(const KAVO_LANES* layers, int count)
+{
+    for (int L = 1; L < count; ++L) {
+        const KAVO_LANES& layer = layers[L];
+        const double* in = layers[L - 1].Output;
+        for (int n = 0; n < layer.Count; ++n) {
+            double sum = 0.0;
+            for (int k = 0; k < layer.Inputs; ++k)
+                sum = layer.Weights[static_cast<std::ptrdiff_t>(k) * layer.Stride + n] * in[k] + sum;
+            sum = layer.Bias[n] * BiasInput + sum;
+            layer.Net[n] = sum;
+            layer.Output[n] = Sigmoid(sum);
+        }
+    }
+}
+
+// Delta of every neuron of `layer` below `upper` (whose Delta is complete), from the
+// weights of `upper` before they change.
+void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
+{
+    for (int n = 0; n < layer.Count; ++n) {
+        const double* row = upper.Weights + static_cast<std::ptrdiff_t>(n) * upper.Stride;
+        double e = 0.0;
+        for (int j = 0; j < upper.Count; ++j)
+            e = e + (upper.Delta[j] * row[j] + upper.Delta[j] * upper.Bias[j]);
+        const double o = layer.Output[n];
+        layer.Delta[n] = o * (1.0 - o) * e;
+    }
+}
+
+// New changes of the weights and biases of `layer` from its Delta, and the update.
+void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
+{
+    for (int k = 0; k < layer.Inputs; ++k) {
+        double* weights = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+        double* changes = layer.DeltaWeights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+        for (int n = 0; n < layer.Count; ++n) {
+            const double rate = LearningRate * layer.Delta[n];
+            changes[n] = rate * in[k] + Momentum * changes[n];
+            weights[n] = weights[n] + changes[n];
+        }
+    }
+    for (int n = 0; n < layer.Count; ++n) {
+        const double rate = LearningRate * layer.Delta[n];
+        layer.DeltaBias[n] = rate * BiasInput + Momentum * layer.DeltaBias[n];
+        layer.Bias[n] = layer.Bias[n] + layer.DeltaBias[n];
+    }
+}
+
+void PortableBackward(const KAVO_LANES* layers, int count, const double* target)
+{
+    const KAVO_LANES& top = layers[count - 1];
+    for (int n = 0; n < top.Count; ++n) {
+        const double o = top.Output[n];
+        top.Delta[n] = o * (1.0 - o) * (target[n] - o);
+    }
+    for (int L = count - 1; L >= 1; --L) {
+        // The layer below takes its Delta from this layer's weights before they change.
+        if (L >= 2)
+            PortableHiddenDelta(layers[L - 1], layers[L]);
+        PortableChangeWeights(layers[L], layers[L - 1].Output);
+    }
+}
+
+void PortableExp(const double* x, double* y, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = KavoExp(x[i]);
+}
+
+void PortableSigmoid(const double* x, double* y, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = Sigmoid(x[i]);
+}
+
+const KAVO_KERNEL_SET PortableSet{PortableForward, PortableBackward, PortableExp, PortableSigmoid};
+
+bool HasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+KAVO_KERNELS Best()
+{
+    return HasAvx2() ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
+}
+
+std::atomic<KAVO_KERNELS>& Active()
+{
+    static std::atomic<KAVO_KERNELS> active{Best()};
+    return active;
+}
+
+} // namespace
+
+const KAVO_KERNEL_SET& PortableKernels()
+{
+    return PortableSet;
+}
+
+const KAVO_KERNEL_SET& Kernels()
+{
+    return Active().load(std::memory_order_relaxed) == KAVO_KERNELS::Avx2 ? Avx2Kernels() : PortableSet;
+}
+
+KAVO_KERNELS ActiveKernels()
+{
+    return Active().load(std::memory_order_relaxed);
+}
+
+bool KernelsAvailable(KAVO_KERNELS kernels)
+{
+    return kernels == KAVO_KERNELS::Portable || HasAvx2();
+}
+
+KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted)
+{
+    const KAVO_KERNELS chosen = KernelsAvailable(wanted) ? wanted : KAVO_KERNELS::Portable;
+    Active().store(chosen, std::memory_order_relaxed);
+    return chosen;
+}

@@ -1,0 +1,312 @@
+// The AVX2 set of the engine's inner loops: four neurons in the four lanes of a vector,
+// each lane doing exactly the operations of the portable set in the same order (plain
+// multiplies and adds, no fused multiply-add), so the two sets agree bit for bit.
+// Every function here carries the AVX2 target itself; the rest of the program stays
+// baseline x86-64 and calls in only where the processor has AVX2.
+#include "engine/kavo_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "engine/kavo_exp_constants.h"
+
+#include <immintrin.h>
+
+#define KAVO_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+KAVO_AVX2 inline __m256d Set(double value)
+{
+    return _mm256_set1_pd(value);
+}
+
+// All bits set in the lanes below `valid`, clear in the others.
+KAVO_AVX2 inline __m256d LaneMask(int valid)
+{
+    const __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
+    return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(valid), index));
+}
+
+// 2^j for j from -1022 to 1023.
+KAVO_AVX2 inline __m256d Pow2(__m128i j)
+{
+    const __m256i biased = _mm256_cvtepi32_epi64(_mm_add_epi32(j, _mm_set1_epi32(1023)));
+    return _mm256_castsi256_pd(_mm256_slli_epi64(biased, 52));
+}
+
+// KavoExpCore, lane by lane, operation for operation.
+KAVO_AVX2 inline __m256d ExpCore4(__m256d x)
+{
+    using namespace KavoExpConstants;
+    const __m256d half = _mm256_or_pd(_mm256_and_pd(x, Set(-0.0)), Set(0.5));
+    const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(x, Set(InvLn2)), half));
+    const __m256d kd = _mm256_cvtepi32_pd(k);
+    const __m256d hi = _mm256_sub_pd(x, _mm256_mul_pd(kd, Set(Ln2Hi)));
+    const __m256d lo = _mm256_mul_pd(kd, Set(Ln2Lo));
+    const __m256d r = _mm256_sub_pd(hi, lo);
+    const __m256d t = _mm256_mul_pd(r, r);
+    __m256d p = _mm256_add_pd(Set(P4), _mm256_mul_pd(t, Set(P5)));
+    p = _mm256_add_pd(Set(P3), _mm256_mul_pd(t, p));
+    p = _mm256_add_pd(Set(P2), _mm256_mul_pd(t, p));
+    p = _mm256_add_pd(Set(P1), _mm256_mul_pd(t, p));
+    const __m256d c = _mm256_sub_pd(r, _mm256_mul_pd(t, p));
+    const __m256d q = _mm256_div_pd(_mm256_mul_pd(r, c), _mm256_sub_pd(Set(2.0), c));
+    const __m256d y = _mm256_sub_pd(Set(1.0), _mm256_sub_pd(_mm256_sub_pd(lo, q), hi));
+    const __m128i k1 = _mm_srai_epi32(k, 1);
+    const __m128i k2 = _mm_sub_epi32(k, k1);
+    return _mm256_mul_pd(_mm256_mul_pd(y, Pow2(k1)), Pow2(k2));
+}
+
+// KavoExp: NaN stays NaN, +inf past log(DBL_MAX), 0 below -746.
+KAVO_AVX2 inline __m256d Exp4(__m256d x)
+{
+    const __m256d nan = _mm256_cmp_pd(x, x, _CMP_UNORD_Q);
+    const __m256d over = _mm256_cmp_pd(x, Set(709.782712893384), _CMP_GT_OQ);
+    const __m256d under = _mm256_cmp_pd(x, Set(-746.0), _CMP_LT_OQ);
+    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(709.782712893384)), Set(-746.0));
+    __m256d y = ExpCore4(clamped);
+    y = _mm256_blendv_pd(y, Set(__builtin_inf()), over);
+    y = _mm256_andnot_pd(under, y);
+    return _mm256_blendv_pd(y, x, nan);
+}
+
+// Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1).
+KAVO_AVX2 inline __m256d Sigmoid4(__m256d x)
+{
+    const __m256d low = _mm256_cmp_pd(x, Set(-709.78), _CMP_NGE_UQ);
+    const __m256d high = _mm256_cmp_pd(x, Set(746.0), _CMP_GT_OQ);
+    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(746.0)), Set(-709.78));
+    const __m256d e = ExpCore4(_mm256_xor_pd(clamped, Set(-0.0)));
+    __m256d s = _mm256_div_pd(Set(1.0), _mm256_add_pd(e, Set(1.0)));
+    s = _mm256_blendv_pd(s, Set(1.0), high);
+    return _mm256_andnot_pd(low, s);
+}
+
+// ---- forward ----
+
+// Groups of 4 lanes from `first` on, B groups at once so that their sums overlap.
+template <int B>
+KAVO_AVX2 inline void ForwardGroups(const KAVO_LANES& layer, const double* in, int first)
+{
+    __m256d sum[B];
+#pragma GCC unroll 8
+    for (int b = 0; b < B; ++b)
+        sum[b] = _mm256_setzero_pd();
+    for (int k = 0; k < layer.Inputs; ++k) {
+        const double* row = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride + first;
+        const __m256d x = _mm256_broadcast_sd(in + k);
+#pragma GCC unroll 8
+        for (int b = 0; b < B; ++b)
+            sum[b] = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(row + 4 * b), x), sum[b]);
+    }
+#pragma GCC unroll 8
+    for (int b = 0; b < B; ++b) {
+        const int lane = first + 4 * b;
+        const __m256d net = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(layer.Bias + lane), Set(BiasInput)), sum[b]);
+        _mm256_store_pd(layer.Net + lane, net);
+        _mm256_store_pd(layer.Output + lane, Sigmoid4(net));
+    }
+}
+
+KAVO_AVX2 void ForwardLayer(const KAVO_LANES& layer, const double* in)
+{
+    int lane = 0;
+    for (; lane + 32 <= layer.Stride; lane += 32)
+        ForwardGroups<8>(layer, in, lane);
+    for (; lane + 16 <= layer.Stride; lane += 16)
+        ForwardGroups<4>(layer, in, lane);
+    switch ((layer.Stride - lane) / 4) {
+    case 3:
+        ForwardGroups<3>(layer, in, lane);
+        break;
+    case 2:
+        ForwardGroups<2>(layer, in, lane);
+        break;
+    case 1:
+        ForwardGroups<1>(layer, in, lane);
+        break;
+    default:
+        break;
+    }
+}
+
+KAVO_AVX2 void Avx2Forward(const KAVO_LANES* layers, int count)
+{
+    for (int L = 1; L < count; ++L)
+        ForwardLayer(layers[L], layers[L - 1].Output);
+}
+
+// ---- backward ----
+
+// Delta of the lanes from `lane` on: o (1 - o) e, 0 past the layer's neurons.
+KAVO_AVX2 inline void StoreDelta(const KAVO_LANES& layer, int lane, __m256d e)
+{
+    const __m256d o = _mm256_load_pd(layer.Output + lane);
+    const __m256d delta = _mm256_mul_pd(_mm256_mul_pd(o, _mm256_sub_pd(Set(1.0), o)), e);
+    _mm256_store_pd(layer.Delta + lane, _mm256_and_pd(delta, LaneMask(layer.Count - lane)));
+}
+
+// Adds columns jc .. jc + C - 1 of the upper layer's weights to the errors of B groups of
+// rows from `first` on: e = e + (Delta_j x w + Delta_j x Bias_j), j in order. The rows
+// are turned into columns four by four, so that each lane keeps one row's sum.
+template <int B, int C>
+KAVO_AVX2 inline void AddColumns(const KAVO_LANES& upper, int first, int jc, __m256d* e)
+{
+#pragma GCC unroll 8
+    for (int b = 0; b < B; ++b) {
+        const double* row = upper.Weights + static_cast<std::ptrdiff_t>(first + 4 * b) * upper.Stride + jc;
+        const __m256d r0 = _mm256_load_pd(row);
+        const __m256d r1 = _mm256_load_pd(row + upper.Stride);
+        const __m256d r2 = _mm256_load_pd(row + 2 * static_cast<std::ptrdiff_t>(upper.Stride));
+        const __m256d r3 = _mm256_load_pd(row + 3 * static_cast<std::ptrdiff_t>(upper.Stride));
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+        const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+        const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+        const __m256d column[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+                                   _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
+#pragma GCC unroll 4
+        for (int i = 0; i < C; ++i) {
+            const __m256d delta = _mm256_broadcast_sd(upper.Delta + jc + i);
+            const __m256d deltaBias = _mm256_broadcast_sd(upper.Spare + jc + i);
+            e[b] = _mm256_add_pd(e[b], _mm256_add_pd(_mm256_mul_pd(delta, column[i]), deltaBias));
+        }
+    }
+}
+
+template <int B>
+KAVO_AVX2 inline void HiddenGroups(const KAVO_LANES& layer, const KAVO_LANES& upper, int first)
+{
+    __m256d e[B];
+#pragma GCC unroll 8
+    for (int b = 0; b < B; ++b)
+        e[b] = _mm256_setzero_pd();
+    int jc = 0;
+    for (; jc + 4 <= upper.Count; jc += 4)
+        AddColumns<B, 4>(upper, first, jc, e);
+    switch (upper.Count - jc) {
+    case 3:
+        AddColumns<B, 3>(upper, first, jc, e);
+        break;
+    case 2:
+        AddColumns<B, 2>(upper, first, jc, e);
+        break;
+    case 1:
+        AddColumns<B, 1>(upper, first, jc, e);
+        break;
+    default:
+        break;
+    }
+#pragma GCC unroll 8
+    for (int b = 0; b < B; ++b)
+        StoreDelta(layer, first + 4 * b, e[b]);
+}
+
+// Delta of every neuron of `layer` from `upper` (whose Delta is complete) and the weights
+// of `upper` before they change.
+KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
+{
+    for (int lane = 0; lane < upper.Stride; lane += 4)
+        _mm256_store_pd(upper.Spare + lane,
+                        _mm256_mul_pd(_mm256_load_pd(upper.Delta + lane), _mm256_load_pd(upper.Bias + lane)));
+    int lane = 0;
+    for (; lane + 16 <= layer.Stride; lane += 16)
+        HiddenGroups<4>(layer, upper, lane);
+    switch ((layer.Stride - lane) / 4) {
+    case 3:
+        HiddenGroups<3>(layer, upper, lane);
+        break;
+    case 2:
+        HiddenGroups<2>(layer, upper, lane);
+        break;
+    case 1:
+        HiddenGroups<1>(layer, upper, lane);
+        break;
+    default:
+        break;
+    }
+}
+
+// New changes of the weights and biases of `layer` from its Delta, and the update.
+KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
+{
+    const __m256d momentum = Set(Momentum);
+    for (int lane = 0; lane < layer.Stride; lane += 4) {
+        const __m256d rate = _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(layer.Delta + lane));
+        for (int k = 0; k < layer.Inputs; ++k) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(k) * layer.Stride + lane;
+            const __m256d change = _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(in + k)),
+                                                 _mm256_mul_pd(momentum, _mm256_load_pd(layer.DeltaWeights + at)));
+            _mm256_store_pd(layer.DeltaWeights + at, change);
+            _mm256_store_pd(layer.Weights + at, _mm256_add_pd(_mm256_load_pd(layer.Weights + at), change));
+        }
+        const __m256d biasChange = _mm256_add_pd(_mm256_mul_pd(rate, Set(BiasInput)),
+                                                 _mm256_mul_pd(momentum, _mm256_load_pd(layer.DeltaBias + lane)));
+        _mm256_store_pd(layer.DeltaBias + lane, biasChange);
+        _mm256_store_pd(layer.Bias + lane, _mm256_add_pd(_mm256_load_pd(layer.Bias + lane), biasChange));
+    }
+}
+
+KAVO_AVX2 void Avx2Backward(const KAVO_LANES* layers, int count, const double* target)
+{
+    const KAVO_LANES& top = layers[count - 1];
+    for (int lane = 0; lane < top.Stride; lane += 4) {
+        const __m256d o = _mm256_load_pd(top.Output + lane);
+        StoreDelta(top, lane, _mm256_sub_pd(_mm256_loadu_pd(target + lane), o));
+    }
+    for (int L = count - 1; L >= 1; --L) {
+        if (L >= 2)
+            HiddenDelta(layers[L - 1], layers[L]);
+        ChangeWeights(layers[L], layers[L - 1].Output);
+    }
+}
+
+KAVO_AVX2 void Avx2Exp(const double* x, double* y, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(y + i, Exp4(_mm256_loadu_pd(x + i)));
+    if (i < n) {
+        double in[4] = {0, 0, 0, 0};
+        double out[4];
+        for (std::size_t j = i; j < n; ++j)
+            in[j - i] = x[j];
+        _mm256_storeu_pd(out, Exp4(_mm256_loadu_pd(in)));
+        for (std::size_t j = i; j < n; ++j)
+            y[j] = out[j - i];
+    }
+}
+
+KAVO_AVX2 void Avx2Sigmoid(const double* x, double* y, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(y + i, Sigmoid4(_mm256_loadu_pd(x + i)));
+    if (i < n) {
+        double in[4] = {0, 0, 0, 0};
+        double out[4];
+        for (std::size_t j = i; j < n; ++j)
+            in[j - i] = x[j];
+        _mm256_storeu_pd(out, Sigmoid4(_mm256_loadu_pd(in)));
+        for (std::size_t j = i; j < n; ++j)
+            y[j] = out[j - i];
+    }
+}
+
+const KAVO_KERNEL_SET Avx2Set{Avx2Forward, Avx2Backward, Avx2Exp, Avx2Sigmoid};
+
+} // namespace
+
+const KAVO_KERNEL_SET& Avx2Kernels()
+{
+    return Avx2Set;
+}
+
+#else
+
+const KAVO_KERNEL_SET& Avx2Kernels()
+{
+    return PortableKernels();
+}
+
+#endif
