@@ -340,7 +340,8 @@ bool KAVO_LAYER::Intact() const
         const KAVO_NEURON& neuron = Neurons[n];
         if (neuron.InputCount != Inputs || neuron.OwnsArrays)
             return false;
-        if (Inputs > 0 && (neuron.Weights.First != Weights + n || neuron.DeltaWeights.First != DeltaWeights + n))
+        if (neuron.Weights.First != (Inputs > 0 ? Weights + n : nullptr) ||
+            neuron.DeltaWeights.First != (Inputs > 0 ? DeltaWeights + n : nullptr))
             return false;
     }
     return true;
@@ -465,17 +466,25 @@ bool KAVO_NETWORK::GatherLanes(bool deltaBias)
     Views.resize(static_cast<std::size_t>(LayerCount));
     for (int L = 0; L < LayerCount; ++L) {
         const KAVO_LAYER& layer = Layers[L];
-        if (!layer.Intact() || (L > 0 && layer.Inputs != Layers[L - 1].NeuronCount))
+        if (L > 0 && layer.Inputs != Layers[L - 1].NeuronCount)
             return false;
         KAVO_LANES& view = Views[static_cast<std::size_t>(L)];
         view = LanesOf(layer.NeuronCount, layer.Stride, layer.Inputs, layer.Weights, layer.DeltaWeights, layer.Lanes);
-        if (L == 0)
-            continue;
-        for (int n = 0; n < layer.NeuronCount; ++n)
-            view.Bias[n] = layer.Neurons[n].Bias;
-        if (deltaBias)
-            for (int n = 0; n < layer.NeuronCount; ++n)
-                view.DeltaBias[n] = layer.Neurons[n].DeltaBias;
+        // Every neuron must still use the layer's block with the layer's input count (a
+        // neuron set up again on its own has left it).
+        const int inputs = layer.Inputs;
+        bool intact = true;
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            const KAVO_NEURON& neuron = layer.Neurons[n];
+            intact = intact && neuron.InputCount == inputs && !neuron.OwnsArrays &&
+                     neuron.Weights.First == (inputs > 0 ? layer.Weights + n : nullptr) &&
+                     neuron.DeltaWeights.First == (inputs > 0 ? layer.DeltaWeights + n : nullptr);
+            view.Bias[n] = neuron.Bias;
+            if (deltaBias)
+                view.DeltaBias[n] = neuron.DeltaBias;
+        }
+        if (!intact)
+            return false;
     }
     return true;
 }
@@ -609,6 +618,12 @@ void KAVO_NETWORK::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int ke
         PatternCount = PatternCount + 1;
         return;
     }
+    LearnInLanes(input, target);
+    ScatterLanes(true);
+}
+
+void KAVO_NETWORK::LearnInLanes(const KAVO_DATA& input, const KAVO_DATA& target)
+{
     {
         // The forward computation of Compute, without an output vector nobody reads.
         BusyGuard guard(Busy);
@@ -622,8 +637,49 @@ void KAVO_NETWORK::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int ke
     // Every Delta and every change from the weights that produced the outputs above; the
     // weights of a layer change only once nothing reads them any more.
     Kernels().Backward(Views.data(), LayerCount, Target.data());
-    ScatterLanes(true);
     PatternCount = PatternCount + 1;
+}
+
+// ---- KAVO_LEARNER ----
+
+KAVO_LEARNER::KAVO_LEARNER(KAVO_NETWORK& network) : Network(network)
+{
+    InLanes = Network.LayerCount > 1 && Network.GatherLanes(true);
+}
+
+KAVO_LEARNER::~KAVO_LEARNER()
+{
+    Finish();
+}
+
+void KAVO_LEARNER::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights)
+{
+    if (!InLanes) {
+        Network.Learn(input, target, keepWeights);
+        return;
+    }
+    if (keepWeights == 0) {
+        // New weights and biases go through the neurons; the lanes take the biases again.
+        Network.RandomizeWeights();
+        Network.PatternCount = 0;
+        Network.GatherLanes(true);
+    }
+    Network.LearnInLanes(input, target);
+    Pending = true;
+}
+
+double KAVO_LEARNER::Output(int layer, int neuron) const
+{
+    if (InLanes)
+        return Network.Views[static_cast<std::size_t>(layer)].Output[neuron];
+    return Network.Layers[layer].Neurons[neuron].Output;
+}
+
+void KAVO_LEARNER::Finish()
+{
+    if (Pending)
+        Network.ScatterLanes(true);
+    Pending = false;
 }
 
 void KAVO_NETWORK::Swap(KAVO_NETWORK& other) noexcept

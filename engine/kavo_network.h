@@ -107,6 +107,7 @@ public:
 
 private:
     friend class KAVO_LAYER;
+    friend class KAVO_NETWORK;
     // Weights and DeltaWeights point into storage of the layer instead of own arrays.
     void SetupIn(int inputs, KAVO_WEIGHTS weights, KAVO_WEIGHTS deltaWeights);
     bool OwnsArrays = false;
@@ -195,9 +196,12 @@ public:
     void Swap(KAVO_NETWORK& other) noexcept;
 
 private:
+    friend class KAVO_LEARNER;
     // Copies the neurons' Bias (and DeltaBias) into the layers' lanes; false when a layer
     // is no longer intact, and the neuron-by-neuron code must be used.
     bool GatherLanes(bool deltaBias);
+    // One learning step in the lanes (after GatherLanes(true)), neurons untouched.
+    void LearnInLanes(const KAVO_DATA& input, const KAVO_DATA& target);
     // Writes the lanes back into the neurons: Net and Output, and with `learnt` also
     // Delta, Bias and DeltaBias.
     void ScatterLanes(bool learnt);
@@ -208,6 +212,31 @@ private:
     void BackwardByNeuron(const KAVO_DATA& target);
     std::vector<KAVO_LANES> Views;
     std::vector<double> Target;
+};
+
+// A run of learning steps on one network that nothing else reads or changes meanwhile:
+// the same steps as Learn, with the same results, but the neurons' Net, Output, Delta, Bias
+// and DeltaBias are written only when the run finishes (Finish, or the destructor), which
+// spares the copying in and out of every step. The weights change in place as with Learn,
+// and PatternCount counts every step.
+class KAVO_LEARNER {
+public:
+    explicit KAVO_LEARNER(KAVO_NETWORK& network);
+    ~KAVO_LEARNER();
+    KAVO_LEARNER(const KAVO_LEARNER&) = delete;
+    KAVO_LEARNER& operator=(const KAVO_LEARNER&) = delete;
+
+    // Learn(input, target, keepWeights) of the network.
+    void Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights);
+    // The Output that neuron `neuron` of layer `layer` (both in range) has after the last step.
+    double Output(int layer, int neuron) const;
+    // Writes the state of the last step into the neurons; the run may go on afterwards.
+    void Finish();
+
+private:
+    KAVO_NETWORK& Network;
+    bool InLanes = false;
+    bool Pending = false;
 };
 
 // A forward computation that leaves the network as it is and writes into storage of its
