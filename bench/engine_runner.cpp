@@ -1,12 +1,18 @@
 #include "bench/workloads.h"
+#include "coder/pass_threads.h"
 #include "engine/kavo_network.h"
+
+#include <algorithm>
 
 namespace {
 
+// The engine as the training pass drives it: learning runs of both networks on one or two
+// threads; the forward work as the compression pass of one thread does it.
 class EngineRunner : public Runner {
 public:
-    explicit EngineRunner(const Workload& workload)
-        : Work(workload), Block(workload.BlockSize), Code(workload.CodeSize), Output(workload.BlockSize)
+    EngineRunner(const Workload& workload, int threads)
+        : Work(workload), Threads(threads), Block(workload.BlockSize), Code(workload.CodeSize),
+          Output(workload.BlockSize)
     {
         Encoder.Build(ShapeText(workload.EncoderSizes));
         Decoder.Build(ShapeText(workload.DecoderSizes));
@@ -15,16 +21,13 @@ public:
 
     double LearnPass() override
     {
-        double check = 0;
-        for (int b = 0; b < Work.BlockCount; ++b) {
-            LoadBlock(b);
-            Encoder.Learn(Block, Block, 1);
-            for (int q = 0; q < Work.CodeSize; ++q)
-                Code.Set(q, RoundedCode(Encoder.Layers[Middle].Neurons[q].Output, Work.Levels));
-            Decoder.Learn(Code, Block, 1);
-            check += Decoder.Layers[Decoder.LayerCount - 1].Neurons[0].Output;
-        }
-        return check;
+        bool start = false;
+        const BlockFill fill = [this](std::int64_t b, KAVO_DATA& block) {
+            const double* values = Work.Blocks.data() + b * Work.BlockSize;
+            std::copy_n(values, Work.BlockSize, block.Values);
+        };
+        LearnBlocks(Encoder, Decoder, Work.BlockCount, fill, 1.0 / (Work.Levels - 1), 1, start, nullptr, Threads);
+        return Decoder.Layers[Decoder.LayerCount - 1].Neurons[0].Output;
     }
 
     double ForwardPass() override
@@ -50,6 +53,7 @@ private:
     }
 
     const Workload& Work;
+    const int Threads;
     KAVO_NETWORK Encoder;
     KAVO_NETWORK Decoder;
     KAVO_DATA Block;
@@ -60,7 +64,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload)
+std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload, int threads)
 {
-    return std::make_unique<EngineRunner>(workload);
+    return std::make_unique<EngineRunner>(workload, threads);
 }

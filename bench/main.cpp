@@ -1,14 +1,18 @@
 // kavo_bench: speed of the network engine beside the FANN library.
 //
-// Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions:
-//   learn.WORKLOAD.engine / .fann   learning steps per second (two per picture block)
-//   learn.WORKLOAD.ratio            engine / FANN
-//   forward.WORKLOAD.engine / .fann blocks per second through both networks' forward pass
+// Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions, all
+// libraries measured in the same run, taking turns:
+//   learn.WORKLOAD.engine1 / .engine2  learning steps per second (two per picture block) of
+//                                      the training pass's learning on one and two threads
+//   learn.WORKLOAD.fann                the same for FANN's incremental training
+//   learn.WORKLOAD.ratio1 / .ratio2    engine1 / FANN and engine2 / FANN
+//   forward.WORKLOAD.engine / .fann    blocks per second through both networks' forward pass
 //   forward.WORKLOAD.ratio
 // Options: --reps N (default 5), --workload NAME (default all), --picture FILE.bmp.
 // Notes on the picture used go to the error stream.
 #include "bench/bench_common.h"
 #include "bench/workloads.h"
+#include "engine/kavo_kernels.h"
 
 #include <charconv>
 #include <cstring>
@@ -25,38 +29,49 @@ struct Measured {
     std::vector<double> Forward; // blocks per second
 };
 
-void Measure(Runner& runner, const Workload& workload, Measured& measured, double& sink)
+struct Entry {
+    std::string Name;
+    std::unique_ptr<Runner> Work;
+    bool Forward = true; // the forward work does not depend on the threads of learning
+    Measured Figures;
+};
+
+void Measure(Entry& entry, const Workload& workload, double& sink)
 {
     const double blocks = workload.BlockCount;
-    measured.Learn.push_back(2 * blocks / Seconds([&] { sink += runner.LearnPass(); }));
-    measured.Forward.push_back(blocks / Seconds([&] { sink += runner.ForwardPass(); }));
+    entry.Figures.Learn.push_back(2 * blocks / Seconds([&] { sink += entry.Work->LearnPass(); }));
+    if (entry.Forward)
+        entry.Figures.Forward.push_back(blocks / Seconds([&] { sink += entry.Work->ForwardPass(); }));
 }
 
 void RunWorkload(const Workload& workload, int repetitions, double& sink)
 {
-    std::vector<std::pair<std::string, std::unique_ptr<Runner>>> runners;
-    runners.emplace_back("engine", MakeEngineRunner(workload));
+    std::vector<Entry> entries;
+    entries.push_back({"engine1", MakeEngineRunner(workload, 1), true, {}});
+    entries.push_back({"engine2", MakeEngineRunner(workload, 2), false, {}});
 #ifdef KAVO_BENCH_FANN
-    runners.emplace_back("fann", MakeFannRunner(workload));
+    entries.push_back({"fann", MakeFannRunner(workload), true, {}});
 #endif
-    std::vector<Measured> measured(runners.size());
     // One pass each to warm up, then the repetitions, the libraries taking turns.
-    for (auto& runner : runners)
-        sink += runner.second->LearnPass() + runner.second->ForwardPass();
+    for (Entry& entry : entries)
+        sink += entry.Work->LearnPass() + entry.Work->ForwardPass();
     for (int r = 0; r < repetitions; ++r)
-        for (std::size_t i = 0; i < runners.size(); ++i)
-            Measure(*runners[i].second, workload, measured[i], sink);
+        for (Entry& entry : entries)
+            Measure(entry, workload, sink);
 
-    for (const char* kind : {"learn", "forward"}) {
-        const bool learn = std::strcmp(kind, "learn") == 0;
-        std::vector<double> medians;
-        for (std::size_t i = 0; i < runners.size(); ++i) {
-            medians.push_back(Median(learn ? measured[i].Learn : measured[i].Forward));
-            PrintFigure(std::string(kind) + "." + workload.Name + "." + runners[i].first, medians.back(),
-                        learn ? "steps/s" : "blocks/s");
-        }
-        if (medians.size() == 2)
-            PrintFigure(std::string(kind) + "." + workload.Name + ".ratio", medians[0] / medians[1], "x", 2);
+    const std::string learn = "learn." + workload.Name + ".";
+    const std::string forward = "forward." + workload.Name + ".";
+    for (const Entry& entry : entries)
+        PrintFigure(learn + entry.Name, Median(entry.Figures.Learn), "steps/s");
+    if (entries.size() == 3) {
+        const double fann = Median(entries[2].Figures.Learn);
+        PrintFigure(learn + "ratio1", Median(entries[0].Figures.Learn) / fann, "x", 2);
+        PrintFigure(learn + "ratio2", Median(entries[1].Figures.Learn) / fann, "x", 2);
+    }
+    PrintFigure(forward + "engine", Median(entries[0].Figures.Forward), "blocks/s");
+    if (entries.size() == 3) {
+        PrintFigure(forward + "fann", Median(entries[2].Figures.Forward), "blocks/s");
+        PrintFigure(forward + "ratio", Median(entries[0].Figures.Forward) / Median(entries[2].Figures.Forward), "x", 2);
     }
 }
 
@@ -69,6 +84,7 @@ int main(int argc, char** argv)
     if (!ParseBenchOptions(argc, argv, "kavo_bench", true, options))
         return 2;
     const BenchPicture picture = LoadBenchPicture(options.PicturePath);
+    std::cerr << "kernels: " << (ActiveKernels() == KAVO_KERNELS::Avx2 ? "avx2" : "portable") << "\n";
 
     double sink = 0;
     bool any = false;

@@ -45,7 +45,8 @@ public:
     virtual double ForwardPass() = 0;
 };
 
-std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload);
+// The engine learning on `threads` threads (1, or 2 with the training pass's pipeline).
+std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload, int threads);
 #ifdef KAVO_BENCH_FANN
 std::unique_ptr<Runner> MakeFannRunner(const Workload& workload);
 #endif

@@ -1,0 +1,258 @@
+// The engine's vector code against the plain neuron-by-neuron reading: every kernel set the
+// processor has (the portable one always, AVX2 where present) must give the reference's
+// bits after thousands of learning steps, on the coder's shapes and on odd ones.
+#include "engine/kavo_kernels.h"
+#include "engine/kavo_network.h"
+#include "tests/engine/engine_test_util.h"
+#include "tests/engine/reference_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<KAVO_KERNELS> AvailableKernels()
+{
+    std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
+    if (KernelsAvailable(KAVO_KERNELS::Avx2))
+        sets.push_back(KAVO_KERNELS::Avx2);
+    return sets;
+}
+
+const char* KernelsName(KAVO_KERNELS kernels)
+{
+    return kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable";
+}
+
+// Values in [0, 1] (the picture's unit values), from a fixed sequence.
+class Values {
+public:
+    explicit Values(std::uint64_t seed) : State(seed) {}
+    double Next()
+    {
+        State = State * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(State >> 11) / 9007199254740992.0;
+    }
+    void FillVector(KAVO_DATA& data)
+    {
+        for (int i = 0; i < data.Count; ++i)
+            data.Set(i, Next());
+    }
+
+private:
+    std::uint64_t State;
+};
+
+// Restores the kernel set the engine chose when a test ends.
+class KernelsTest : public ::testing::Test {
+protected:
+    void TearDown() override { SelectKernels(Before); }
+    KAVO_KERNELS Before = ActiveKernels();
+};
+
+struct LearnCase {
+    const char* shape;
+    int steps;
+};
+
+// The coder's default and large networks, and shapes with sizes off the groups of four,
+// single neurons, empty layers and a network without an input layer.
+const LearnCase LearnCases[] = {
+    {"12-15-8-15-12", 3000}, {"8-15-12", 3000},   {"48-24-8-24-48", 1000}, {"8-24-48", 1000},
+    {"5-3-0-2", 2000},       {"1-1", 2000},       {"12-15-0-15-12", 1500}, {"3-7-1-5", 2000},
+    {"13-5-9-17", 1500},     {"1-33-2", 1500},    {"2-x-3", 500},          {"0-4-2", 500},
+};
+
+int LastLayerSize(const KAVO_NETWORK& network)
+{
+    return network.LayerCount > 0 ? network.Layers[network.LayerCount - 1].NeuronCount : 0;
+}
+
+TEST_F(KernelsTest, EveryKernelSetLearnsTheReferenceBits)
+{
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        ASSERT_EQ(SelectKernels(kernels), kernels);
+        for (const LearnCase& c : LearnCases) {
+            SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + c.shape);
+            KAVO_NETWORK fast;
+            fast.Build(c.shape);
+            FillNetwork(fast, 7);
+            KAVO_NETWORK plain;
+            CopyNetwork(fast, plain);
+            KAVO_DATA input(fast.Layers[0].NeuronCount);
+            // Every fifth step the target is one value short: the last output is asked 0.
+            KAVO_DATA target;
+            Values values(11);
+            for (int step = 0; step < c.steps; ++step) {
+                values.FillVector(input);
+                target.Resize(LastLayerSize(fast) - (step % 5 == 0 ? 1 : 0));
+                values.FillVector(target);
+                // One restart on the way, both networks drawing the same new weights.
+                const int keep = step == c.steps / 2 ? 0 : 1;
+                SeedRandom(static_cast<std::uint64_t>(step));
+                fast.Learn(input, target, keep);
+                SeedRandom(static_cast<std::uint64_t>(step));
+                ReferenceLearn(plain, input, target, keep);
+            }
+            EXPECT_EQ(NetworkDifference(fast, plain), "");
+            EXPECT_EQ(fast.PatternCount, c.steps - c.steps / 2);
+
+            KAVO_DATA fastOutput;
+            KAVO_DATA plainOutput;
+            values.FillVector(input);
+            fast.Compute(input, fastOutput);
+            ReferenceCompute(plain, input, plainOutput);
+            EXPECT_EQ(NetworkDifference(fast, plain), "");
+            ASSERT_EQ(fastOutput.Count, plainOutput.Count);
+            for (int i = 0; i < fastOutput.Count; ++i)
+                EXPECT_EQ(fastOutput.Get(i), plainOutput.Get(i)) << "output " << i;
+            EXPECT_FALSE(fast.Busy.load());
+        }
+    }
+}
+
+// Inputs far outside the unit range drive neurons into the ends of Sigmoid, where its
+// vector form must still give the scalar bits (0, 1, the tiny values near -709.78).
+TEST_F(KernelsTest, SaturatedNeuronsAgreeToo)
+{
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        SelectKernels(kernels);
+        SCOPED_TRACE(KernelsName(kernels));
+        KAVO_NETWORK fast;
+        fast.Build("6-9-5");
+        FillNetwork(fast, 3);
+        KAVO_NETWORK plain;
+        CopyNetwork(fast, plain);
+        const double inputs[] = {800.0, -800.0, 120.0, -709.0, 1e300, -1e300};
+        KAVO_DATA input(6);
+        KAVO_DATA target(5);
+        for (int step = 0; step < 60; ++step) {
+            for (int i = 0; i < 6; ++i)
+                input.Set(i, inputs[(i + step) % 6] * (step % 3 == 0 ? 1.0 : 0.001 * step));
+            fast.Learn(input, target, 1);
+            ReferenceLearn(plain, input, target, 1);
+        }
+        EXPECT_EQ(NetworkDifference(fast, plain), "");
+    }
+}
+
+// A learner keeps a run of steps in its lanes; the network it leaves, and the outputs it
+// gives on the way, are those of plain Learn calls.
+TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
+{
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        SelectKernels(kernels);
+        for (const char* shape : {"12-15-8-15-12", "5-3-0-2", "3", "4-x"}) {
+            SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + shape);
+            KAVO_NETWORK run;
+            run.Build(shape);
+            FillNetwork(run, 5);
+            KAVO_NETWORK single;
+            CopyNetwork(run, single);
+            KAVO_DATA input(run.Layers[0].NeuronCount);
+            Values values(3);
+            int outputMismatches = 0;
+            {
+                KAVO_LEARNER learner(run);
+                for (int step = 0; step < 400; ++step) {
+                    values.FillVector(input);
+                    const int keep = step == 0 || step == 250 ? 0 : 1;
+                    SeedRandom(static_cast<std::uint64_t>(step));
+                    learner.Learn(input, input, keep);
+                    SeedRandom(static_cast<std::uint64_t>(step));
+                    single.Learn(input, input, keep);
+                    for (int L = 0; L < single.LayerCount; ++L)
+                        for (int n = 0; n < single.Layers[L].NeuronCount; ++n)
+                            outputMismatches += learner.Output(L, n) != single.Layers[L].Neurons[n].Output;
+                    if (step == 100) {
+                        learner.Finish();
+                        EXPECT_EQ(NetworkDifference(run, single), "") << "after Finish";
+                    }
+                }
+            }
+            EXPECT_EQ(outputMismatches, 0);
+            EXPECT_EQ(NetworkDifference(run, single), "");
+        }
+    }
+}
+
+// A neuron set up again on its own no longer lies in its layer's block: the engine then
+// goes neuron by neuron, with the reference's results.
+TEST_F(KernelsTest, NeuronOutsideItsLayersBlockStillLearnsTheReferenceBits)
+{
+    KAVO_NETWORK fast;
+    fast.Build("4-3-2");
+    fast.Layers[1].Neurons[1].Setup(4);
+    FillNetwork(fast, 9);
+    KAVO_NETWORK plain;
+    CopyNetwork(fast, plain);
+    KAVO_DATA input(4);
+    Values values(8);
+    for (int step = 0; step < 300; ++step) {
+        values.FillVector(input);
+        fast.Learn(input, input, 1);
+        ReferenceLearn(plain, input, input, 1);
+    }
+    EXPECT_EQ(NetworkDifference(fast, plain), "");
+
+    KAVO_FORWARD forward(fast);
+    KAVO_DATA output;
+    fast.Compute(input, output);
+    forward.Run(input);
+    ASSERT_EQ(forward.Count(2), 2);
+    EXPECT_EQ(forward.Outputs(2)[0], output.Get(0));
+    EXPECT_EQ(forward.Outputs(2)[1], output.Get(1));
+}
+
+// A forward computation of its own gives every layer's outputs as Compute does and
+// leaves the network's neurons as they were.
+TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork)
+{
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        SelectKernels(kernels);
+        for (const char* shape : {"12-15-8-15-12", "48-24-8", "5-3-0-2", "7", ""}) {
+            SCOPED_TRACE(std::string(KernelsName(kernels)) + " [" + shape + "]");
+            KAVO_NETWORK network;
+            network.Build(shape);
+            FillNetwork(network, 4);
+            KAVO_NETWORK untouched;
+            CopyNetwork(network, untouched);
+            KAVO_FORWARD forward(network);
+            ASSERT_EQ(forward.LayerCount(), network.LayerCount);
+            KAVO_DATA input(network.LayerCount > 0 ? network.Layers[0].NeuronCount : 0);
+            Values values(21);
+            int mismatches = 0;
+            for (int block = 0; block < 50; ++block) {
+                values.FillVector(input);
+                forward.Run(input);
+                EXPECT_EQ(NetworkDifference(network, untouched), "");
+                KAVO_DATA output;
+                network.Compute(input, output);
+                for (int L = 0; L < network.LayerCount; ++L) {
+                    ASSERT_EQ(forward.Count(L), network.Layers[L].NeuronCount);
+                    EXPECT_EQ(forward.Outputs(L) == nullptr, network.Layers[L].NeuronCount == 0);
+                    for (int n = 0; n < forward.Count(L); ++n)
+                        mismatches += forward.Outputs(L)[n] != network.Layers[L].Neurons[n].Output;
+                }
+                CopyNetwork(network, untouched);
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_EQ(forward.Count(-1), 0);
+            EXPECT_EQ(forward.Count(network.LayerCount), 0);
+        }
+    }
+}
+
+TEST_F(KernelsTest, SelectingAvx2WithoutItKeepsThePortableSet)
+{
+    const KAVO_KERNELS chosen = SelectKernels(KAVO_KERNELS::Avx2);
+    EXPECT_EQ(chosen, KernelsAvailable(KAVO_KERNELS::Avx2) ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable);
+    EXPECT_EQ(ActiveKernels(), chosen);
+    EXPECT_EQ(SelectKernels(KAVO_KERNELS::Portable), KAVO_KERNELS::Portable);
+    EXPECT_EQ(&Kernels(), &PortableKernels());
+}
+
+} // namespace
