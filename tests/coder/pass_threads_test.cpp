@@ -1,0 +1,265 @@
+// The passes on one and on two threads against the passes read plainly, block after block,
+// with the reference engine: the same weights, PatternCount and restart, the same picture,
+// error and neurons, to the last bit.
+#include "coder/pass_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coder/blocks.h"
+#include "engine/kavo_network.h"
+#include "test_helpers.h"
+#include "tests/engine/reference_engine.h"
+#include "text/numbers.h"
+
+namespace {
+
+using Progress = std::vector<std::pair<int, int>>;
+
+PassSettings Settings(int blockX, int blockY, int bits)
+{
+    PassSettings settings;
+    settings.BlockX = blockX;
+    settings.BlockY = blockY;
+    settings.Bits = bits;
+    return settings;
+}
+
+// The training pass read plainly: every block in block order, the coding network, the
+// rounded code, the decoding network.
+void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                    const PassSettings& settings, int cycles, bool& startRequest, Progress& progress)
+{
+    const int mid = MiddleLayer(encoding);
+    const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
+    KAVO_DATA block(LayerSize(encoding, 0));
+    KAVO_DATA code(LayerSize(decoding, 0));
+    progress.emplace_back(0, cycles);
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
+            FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
+            ReferenceLearn(encoding, block, block, startRequest ? 0 : 1);
+            FillCode(encoding.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
+            ReferenceLearn(decoding, code, block, startRequest ? 0 : 1);
+            startRequest = false;
+        });
+        progress.emplace_back(cycle + 1, cycles);
+    }
+}
+
+// The compression pass read plainly.
+CompressResult ReferenceCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                 Picture& destination, const PassSettings& settings)
+{
+    CompressResult result;
+    result.Ran = true;
+    const int mid = MiddleLayer(encoding);
+    const double levels = QuantizationLevels(settings.Bits);
+    KAVO_DATA block(LayerSize(encoding, 0));
+    KAVO_DATA codingOutput;
+    KAVO_DATA code(LayerSize(decoding, 0));
+    KAVO_DATA decoded;
+    BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
+        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+        ReferenceCompute(encoding, block, codingOutput);
+        FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
+        ReferenceCompute(decoding, code, decoded);
+        WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, result.ErrorSum);
+    });
+    const double total = 3.0 * destination.Width * destination.Height;
+    if (total > 0)
+        result.ErrorText = FormatFixed(result.ErrorSum / total * 100) + " % chyba";
+    return result;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+Picture Coffee()
+{
+    return ReadBmp24(TestPicturePath("coffee-128.bmp"));
+}
+
+// A coding and a decoding network, and a second pair with the same values.
+struct NetworkPairs {
+    KAVO_NETWORK Encoding;
+    KAVO_NETWORK Decoding;
+    KAVO_NETWORK EncodingCopy;
+    KAVO_NETWORK DecodingCopy;
+
+    NetworkPairs(const char* coding, const char* decoding)
+    {
+        Encoding.Build(coding);
+        Decoding.Build(decoding);
+        FillNetwork(Encoding, 1);
+        FillNetwork(Decoding, 2);
+        CopyNetwork(Encoding, EncodingCopy);
+        CopyNetwork(Decoding, DecodingCopy);
+    }
+
+    void ExpectAlike() const
+    {
+        EXPECT_EQ(NetworkDifference(Encoding, EncodingCopy), "") << "coding network";
+        EXPECT_EQ(NetworkDifference(Decoding, DecodingCopy), "") << "decoding network";
+    }
+};
+
+struct PassCase {
+    const char* coding;
+    const char* decoding;
+    int blockX;
+    int blockY;
+    int bits;
+    int cycles;
+    bool start;
+    bool small; // the 10 x 10 picture instead of the 128 x 128 one
+};
+
+std::string Describe(const PassCase& c)
+{
+    return std::string(c.coding) + " / " + c.decoding + " blocks " + std::to_string(c.blockX) + "x" +
+           std::to_string(c.blockY) + " bits " + std::to_string(c.bits) + " cycles " + std::to_string(c.cycles) +
+           (c.start ? " start" : "") + (c.small ? " small" : "");
+}
+
+// The window's shapes, the large blocks, edge blocks (128 is no multiple of 3), a code
+// layer without neurons, a coding network larger than the block, and a picture too small
+// for the second thread.
+const PassCase PassCases[] = {
+    {"12-15-8-15-12", "8-15-12", 2, 2, 4, 2, true, false},
+    {"12-8-12", "8-12", 2, 2, 8, 2, false, false},
+    {"48-24-8-24-48", "8-24-48", 4, 4, 4, 4, true, false},
+    {"27-6-27", "6-27", 3, 3, 1, 3, true, false},
+    {"12-15-0-15-12", "0-15-12", 2, 2, 4, 1, false, false},
+    {"5-3-0-2", "2-5", 1, 1, 3, 1, true, false},
+    {"12-15-8-15-12", "8-15-12", 2, 2, 4, 3, true, true},
+};
+
+class PassThreadsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
+{
+    const int threads = GetParam();
+    const Picture coffee = Coffee();
+    const Picture small = ReadBmp24(TestPicturePath("tiny-10x10.bmp"));
+    for (const PassCase& c : PassCases) {
+        SCOPED_TRACE(Describe(c));
+        const Picture& source = c.small ? small : coffee;
+        NetworkPairs nets(c.coding, c.decoding);
+        const PassSettings settings = Settings(c.blockX, c.blockY, c.bits);
+
+        bool plainStart = c.start;
+        Progress plainProgress;
+        SeedRandom(77);
+        ReferenceTrain(nets.EncodingCopy, nets.DecodingCopy, source, settings, c.cycles, plainStart, plainProgress);
+
+        bool start = c.start;
+        Progress progress;
+        SeedRandom(77);
+        const TrainResult result =
+            TrainPassOn(nets.Encoding, nets.Decoding, source, settings, c.cycles, start, '.',
+                        [&](int done, int total) { progress.emplace_back(done, total); }, threads);
+        EXPECT_TRUE(result.Ran);
+        nets.ExpectAlike();
+        EXPECT_FALSE(start);
+        EXPECT_EQ(progress, plainProgress);
+        EXPECT_EQ(result.PatternText, FormatGeneral(nets.EncodingCopy.PatternCount, '.'));
+    }
+}
+
+TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
+{
+    const int threads = GetParam();
+    const Picture coffee = Coffee();
+    const Picture small = ReadBmp24(TestPicturePath("tiny-10x10.bmp"));
+    for (const PassCase& c : PassCases) {
+        // The destination as large as the source, and one smaller than it.
+        for (int cut : {0, 27}) {
+            SCOPED_TRACE(Describe(c) + " destination cut by " + std::to_string(cut));
+            const Picture& source = c.small ? small : coffee;
+            NetworkPairs nets(c.coding, c.decoding);
+            const PassSettings settings = Settings(c.blockX, c.blockY, c.bits);
+            Picture plainPicture;
+            plainPicture.Reset(std::max(source.Width - cut, 1), std::max(source.Height - cut / 3, 1));
+            Picture picture = plainPicture;
+            const CompressResult plain =
+                ReferenceCompress(nets.EncodingCopy, nets.DecodingCopy, source, plainPicture, settings);
+            const CompressResult result =
+                CompressPassOn(nets.Encoding, nets.Decoding, source, picture, settings, threads);
+            EXPECT_TRUE(result.Ran);
+            EXPECT_TRUE(SameBits(result.ErrorSum, plain.ErrorSum)) << result.ErrorSum << " vs " << plain.ErrorSum;
+            EXPECT_EQ(result.ErrorText, plain.ErrorText);
+            EXPECT_TRUE(picture.Rgb == plainPicture.Rgb);
+            // The neurons hold what the last block left, and no weight has moved.
+            nets.ExpectAlike();
+        }
+    }
+}
+
+// A progress callback that throws ends the pass on the calling thread once the second
+// thread has stopped: both networks are as after the cycles before it.
+TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
+{
+    const int threads = GetParam();
+    const Picture source = Coffee();
+    NetworkPairs nets("12-15-8-15-12", "8-15-12");
+    const PassSettings settings = Settings(2, 2, 4);
+    bool plainStart = false;
+    Progress plainProgress;
+    ReferenceTrain(nets.EncodingCopy, nets.DecodingCopy, source, settings, 2, plainStart, plainProgress);
+
+    bool start = false;
+    Progress progress;
+    const auto stopAfterTwo = [&](int done, int total) {
+        progress.emplace_back(done, total);
+        if (done == 2)
+            throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(TrainPassOn(nets.Encoding, nets.Decoding, source, settings, 5, start, '.', stopAfterTwo, threads),
+                 std::runtime_error);
+    EXPECT_EQ(progress, (Progress{{0, 5}, {1, 5}, {2, 5}}));
+    nets.ExpectAlike();
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + (info.param == 1 ? "Thread" : "Threads");
+                         });
+
+// The learning part alone, on blocks that a callback gives, with nothing to learn or no
+// cycles: the progress still runs through, and the restart request stays.
+TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing)
+{
+    struct Case {
+        std::int64_t count;
+        int cycles;
+    };
+    for (const Case& c : {Case{0, 3}, Case{5, 0}}) {
+        for (int threads : {1, 2}) {
+            SCOPED_TRACE(std::to_string(c.count) + " blocks " + std::to_string(c.cycles) + " cycles " +
+                         std::to_string(threads) + " threads");
+            NetworkPairs nets("3-2-3", "2-3");
+            bool start = true;
+            Progress progress;
+            int fills = 0;
+            LearnBlocks(nets.Encoding, nets.Decoding, c.count, [&](std::int64_t, KAVO_DATA&) { ++fills; }, 0.5,
+                        c.cycles, start, [&](int done, int total) { progress.emplace_back(done, total); }, threads);
+            EXPECT_EQ(fills, 0);
+            EXPECT_TRUE(start);
+            Progress expected;
+            for (int done = 0; done <= c.cycles; ++done)
+                expected.emplace_back(done, c.cycles);
+            EXPECT_EQ(progress, expected);
+            nets.ExpectAlike();
+        }
+    }
+}
+
+} // namespace
