@@ -5,5 +5,12 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 
+# The normal build and its tests.
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release --output-on-failure --no-tests=error -j "$(nproc)"
+
+# The same tests built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
+scripts/test-sanitize.sh build/asan
+
+# A short run of every fuzz target; scripts/fuzz.sh SECONDS runs them longer.
+scripts/fuzz.sh 20

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev
   libfann-dev
   locales
+  clang libclang-rt-14-dev
 )
 
 missing=()
