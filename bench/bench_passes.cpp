@@ -1,16 +1,26 @@
 // kavo_bench_passes: speed of the coder's training and compression passes on a 512 x 512
 // picture, beside the bare learning steps they are made of.
 //
-// Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions:
-//   pass.learn.default     learning steps per second of a loop that only calls Learn (blocks
-//                          read beforehand, code rounded as in training)
-//   pass.train.default     learning steps per second of the training pass (two per block)
-//   pass.train.overhead    pass.learn / pass.train: what the pass costs beyond its Learn calls
-//   pass.compress.default  seconds for one compression pass
+// Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions, all
+// measured in the same run, taking turns:
+//   pass.learn.default      learning steps per second of a loop that only calls Learn (blocks
+//                           read beforehand, code rounded as in training)
+//   pass.train.default1/2   learning steps per second of the training pass (two per block) on
+//                           one and on two threads
+//   pass.train.overhead     pass.learn / pass.train.default1: what the pass costs beyond Learn
+//   pass.compress.plain     seconds of a compression pass done plainly, the networks' own
+//                           Compute on every block (the pass as it was before threads)
+//   pass.compress.default1/2  seconds of the compression pass on one and on two threads
+//   pass.compress.speedup1/2  pass.compress.plain / pass.compress.default1 and .default2
+//   pass.train.click512.SHAPE  seconds of one training click: a training pass of 10 cycles
+//                           after a build (restart request set), then a compression pass, on
+//                           the threads the window uses; SHAPE 12-8 (the window's starting
+//                           shape: 12-8-12 and 8-12) and 12-15-8 (12-15-8-15-12 and 8-15-12)
 // Workload "default": 2 x 2 blocks, 12-15-8-15-12 and 8-15-12, 4 bits.
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"
 #include "coder/blocks.h"
+#include "coder/pass_threads.h"
 #include "coder/passes.h"
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
@@ -80,6 +90,43 @@ private:
     std::vector<double> Blocks;
 };
 
+// The compression pass as it was before it had threads: the networks' own Compute on
+// every block, in block order.
+void PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source, Picture& destination,
+                   const PassSettings& settings)
+{
+    const int mid = MiddleLayer(encoding);
+    const double levels = QuantizationLevels(settings.Bits);
+    KAVO_DATA block(LayerSize(encoding, 0));
+    KAVO_DATA codingOutput;
+    KAVO_DATA code(LayerSize(decoding, 0));
+    KAVO_DATA decoded;
+    double errorSum = 0;
+    BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
+        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+        encoding.Compute(block, codingOutput);
+        FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
+        decoding.Compute(code, decoded);
+        WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, errorSum);
+    });
+}
+
+// Seconds of one training click on `picture` with the two shapes, as the window runs it.
+double ClickSeconds(const Picture& picture, const char* codingShape, const char* decodingShape)
+{
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    encoding.Build(codingShape);
+    decoding.Build(decodingShape);
+    Picture destination;
+    destination.Reset(picture.Width, picture.Height);
+    bool start = true;
+    return Seconds([&] {
+        TrainPass(encoding, decoding, picture, DefaultSettings(), 10, start, '.', [](int, int) {});
+        CompressPass(encoding, decoding, picture, destination, DefaultSettings());
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -101,26 +148,48 @@ int main(int argc, char** argv)
     const double steps = 2.0 * static_cast<double>(bare.BlockCount());
 
     bool start = false;
-    const auto train = [&] { TrainPass(encoding, decoding, picture, settings, 1, start, '.', nullptr); };
-    const auto compress = [&] { CompressPass(encoding, decoding, picture, destination, settings); };
+    const auto train = [&](int threads) {
+        return [&, threads] { TrainPassOn(encoding, decoding, picture, settings, 1, start, '.', nullptr, threads); };
+    };
+    const auto compress = [&](int threads) {
+        return [&, threads] { CompressPassOn(encoding, decoding, picture, destination, settings, threads); };
+    };
+    const auto plain = [&] { PlainCompress(encoding, decoding, picture, destination, settings); };
 
     // One of each to warm up, then the repetitions, bare steps and passes taking turns.
     bare.Cycle();
-    train();
-    compress();
+    train(1)();
+    train(2)();
+    compress(1)();
+    compress(2)();
+    plain();
     std::vector<double> bareRates;
-    std::vector<double> passRates;
-    std::vector<double> compressSeconds;
+    std::vector<double> trainRates[2];
+    std::vector<double> compressSeconds[2];
+    std::vector<double> plainSeconds;
+    std::vector<double> clicks[2];
     for (int r = 0; r < options.Repetitions; ++r) {
         bareRates.push_back(steps / Seconds([&] { bare.Cycle(); }));
-        passRates.push_back(steps / Seconds(train));
-        compressSeconds.push_back(Seconds(compress));
+        for (int t = 0; t < 2; ++t) {
+            trainRates[t].push_back(steps / Seconds(train(t + 1)));
+            compressSeconds[t].push_back(Seconds(compress(t + 1)));
+        }
+        plainSeconds.push_back(Seconds(plain));
+        clicks[0].push_back(ClickSeconds(picture, "12-8-12", "8-12"));
+        clicks[1].push_back(ClickSeconds(picture, "12-15-8-15-12", "8-15-12"));
     }
     const double bareRate = Median(bareRates);
-    const double passRate = Median(passRates);
     PrintFigure("pass.learn.default", bareRate, "steps/s");
-    PrintFigure("pass.train.default", passRate, "steps/s");
-    PrintFigure("pass.train.overhead", bareRate / passRate, "x", 3);
-    PrintFigure("pass.compress.default", Median(compressSeconds), "s", 4);
+    PrintFigure("pass.train.default1", Median(trainRates[0]), "steps/s");
+    PrintFigure("pass.train.default2", Median(trainRates[1]), "steps/s");
+    PrintFigure("pass.train.overhead", bareRate / Median(trainRates[0]), "x", 3);
+    const double plainMedian = Median(plainSeconds);
+    PrintFigure("pass.compress.plain", plainMedian, "s", 4);
+    PrintFigure("pass.compress.default1", Median(compressSeconds[0]), "s", 4);
+    PrintFigure("pass.compress.default2", Median(compressSeconds[1]), "s", 4);
+    PrintFigure("pass.compress.speedup1", plainMedian / Median(compressSeconds[0]), "x", 2);
+    PrintFigure("pass.compress.speedup2", plainMedian / Median(compressSeconds[1]), "x", 2);
+    PrintFigure("pass.train.click512.12-8", Median(clicks[0]), "s", 3);
+    PrintFigure("pass.train.click512.12-15-8", Median(clicks[1]), "s", 3);
     return 0;
 }

@@ -31,7 +31,7 @@ template <typename Ready>
 void WaitUntil(Ready&& ready)
 {
     for (int spins = 0; !ready(); ++spins) {
-        if (spins < 4000)
+        if (spins < 200)
             Pause();
         else
             std::this_thread::yield();
@@ -126,13 +126,10 @@ void LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t cou
     }
 }
 
-// One block on its way from the coding network to the decoding network.
-struct CodedBlock {
-    KAVO_DATA Block;
-    KAVO_DATA Code;
-};
-
-constexpr std::uint64_t RingSize = 16;
+// Codes on their way from the coding network to the decoding network. The ring is long, so
+// that either thread can run ahead by thousands of blocks while the other waits for a core.
+constexpr std::uint64_t RingSize = 4096;
+constexpr std::uint64_t PublishEvery = 16;
 
 void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                      double codeStep, int cycles, bool& startRequest, const TrainProgress& progress)
@@ -148,44 +145,67 @@ void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_
         decoding.PatternCount = 0;
         startRequest = false;
     }
-    std::vector<std::unique_ptr<CodedBlock>> ring;
-    for (std::uint64_t i = 0; i < RingSize; ++i) {
-        ring.push_back(std::make_unique<CodedBlock>());
-        ring.back()->Block.Resize(LayerSize(encoding, 0));
-        ring.back()->Code.Resize(LayerSize(decoding, 0));
-    }
+    const int codeSize = LayerSize(decoding, 0);
+    std::vector<double> ring(RingSize * static_cast<std::uint64_t>(codeSize));
     alignas(64) std::atomic<std::uint64_t> produced{0};
     alignas(64) std::atomic<std::uint64_t> consumed{0};
 
     KAVO_LEARNER coder(encoding);
     KAVO_LEARNER decoder(decoding);
+    // The second thread: the decoding network learns block after block, each from the code
+    // the coding network gave for it and the block filled anew. Each side reads the other's
+    // count only when the one it knows has run out, and publishes its own in batches, so
+    // that the two counts do not travel between the cores with every block.
     Helper helper([&](const Helper& self) {
+        KAVO_DATA block(LayerSize(encoding, 0));
+        KAVO_DATA code(codeSize);
+        std::uint64_t known = 0;
         for (std::uint64_t next = 0;; ++next) {
-            WaitUntil([&] { return produced.load(std::memory_order_acquire) > next || self.StopAsked(); });
-            if (produced.load(std::memory_order_acquire) <= next)
-                return;
-            CodedBlock& coded = *ring[next % RingSize];
-            decoder.Learn(coded.Code, coded.Block, 1);
-            consumed.store(next + 1, std::memory_order_release);
+            if (next == known) {
+                WaitUntil([&] {
+                    known = produced.load(std::memory_order_acquire);
+                    return known > next || self.StopAsked();
+                });
+                if (known <= next)
+                    return;
+            }
+            fill(static_cast<std::int64_t>(next % static_cast<std::uint64_t>(count)), block);
+            std::copy_n(ring.data() + next % RingSize * codeSize, codeSize, code.Values);
+            decoder.Learn(code, block, 1);
+            if ((next + 1) % PublishEvery == 0 || next + 1 == known)
+                consumed.store(next + 1, std::memory_order_release);
         }
     });
 
+    KAVO_DATA block(LayerSize(encoding, 0));
+    KAVO_DATA code(codeSize);
     std::uint64_t made = 0;
+    std::uint64_t known = 0;  // blocks the decoding network is known to have learnt
+    const auto waitFor = [&](std::uint64_t learnt) {
+        if (known >= learnt)
+            return;
+        WaitUntil([&] {
+            known = consumed.load(std::memory_order_acquire);
+            return known >= learnt || helper.HasFailed();
+        });
+    };
     for (int cycle = 0; cycle < cycles && !helper.HasFailed(); ++cycle) {
         for (std::int64_t b = 0; b < count; ++b) {
-            WaitUntil([&] {
-                return made - consumed.load(std::memory_order_acquire) < RingSize || helper.HasFailed();
-            });
+            fill(b, block);
+            coder.Learn(block, block, 1);
+            RoundedCodeOf(coder, mid, midCount, codeStep, code);
+            if (made >= RingSize)
+                waitFor(made - RingSize + 1);
             if (helper.HasFailed())
                 break;
-            CodedBlock& coded = *ring[made % RingSize];
-            fill(b, coded.Block);
-            coder.Learn(coded.Block, coded.Block, 1);
-            RoundedCodeOf(coder, mid, midCount, codeStep, coded.Code);
-            produced.store(++made, std::memory_order_release);
+            std::copy_n(code.Values, codeSize, ring.data() + made % RingSize * codeSize);
+            ++made;
+            if (made % PublishEvery == 0)
+                produced.store(made, std::memory_order_release);
         }
         // The cycle ends when the decoding network has learnt its last block as well.
-        WaitUntil([&] { return consumed.load(std::memory_order_acquire) == made || helper.HasFailed(); });
+        produced.store(made, std::memory_order_release);
+        waitFor(made);
         if (helper.HasFailed())
             break;
         coder.Finish();
@@ -239,7 +259,7 @@ struct CodedChunk {
     std::atomic<std::int64_t> Done{-1};  // index of the chunk whose differences it holds
 };
 
-constexpr std::int64_t ChunkSlots = 4;
+constexpr std::int64_t ChunkSlots = 16;
 
 class ChunkedCompression {
 public:
