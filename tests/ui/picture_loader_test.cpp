@@ -53,6 +53,8 @@ struct BmpCase {
     int Colours;  // palette size; for 16 bits the number of colours drawn
 };
 
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.Name; }
+
 constexpr int BmpWidth = 13;  // odd: rows need padding
 constexpr int BmpHeight = 7;
 
@@ -187,6 +189,8 @@ struct JpegCase {
     JpegKind Kind;
 };
 
+void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.Name; }
+
 constexpr int JpegWidth = 45;  // not a multiple of the 16-pixel coding unit
 constexpr int JpegHeight = 31;
 
@@ -286,6 +290,8 @@ struct SharedCase {
     int Width;
     int Height;
 };
+
+void PrintTo(const SharedCase& c, std::ostream* os) { *os << c.File; }
 
 class SharedPictures : public ::testing::TestWithParam<SharedCase> {};
 
