@@ -26,6 +26,7 @@ constexpr std::int64_t MinStepsForTwoThreads = 4096;
 constexpr std::int64_t MinBlocksForTwoThreads = 1024;
 
 // Writes block `index` (0 .. count - 1, in block order) into `block`, as the training fill.
+// It may be called from both threads at once (each with its own vector).
 using BlockFill = std::function<void(std::int64_t index, KAVO_DATA& block)>;
 
 // The learning part of a training pass over `count` blocks: `cycles` times, every block

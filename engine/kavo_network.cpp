@@ -71,8 +71,8 @@ std::int64_t RoundUp4(std::int64_t n)
     return n <= 0 ? 0 : (n + 3) / 4 * 4;
 }
 
-// Lanes per neuron: bias, bias change, net input, output, delta and a spare one.
-constexpr int LaneCount = 6;
+// Lanes per neuron: bias, bias change, net input, output, delta and two spare ones.
+constexpr int LaneCount = 7;
 
 // Doubles of a layer's block: weights and changes, then the lanes.
 std::int64_t LayerBlockDoubles(std::int64_t count, std::int64_t inputs)

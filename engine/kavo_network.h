@@ -117,7 +117,7 @@ private:
 // in `Stride` lanes (Count rounded up to a multiple of 4; the lanes past Count hold 0 in
 // Weights, DeltaWeights, Bias, DeltaBias and Delta), weights input by input: the weight of
 // neuron n from input k at Weights[k * Stride + n], for Inputs rows rounded up to 4.
-// Spare is room for the inner loops' own use.
+// Spare is room for the inner loops' own use, 2 x Stride values.
 struct KAVO_LANES {
     int Count = 0;
     int Stride = 0;
@@ -158,7 +158,7 @@ private:
     int Inputs = 0;
     // Aligned block: weights and changes (Inputs rounded up to 4 rows of Stride values
     // each), then Stride values each of bias, bias change, net input, output and delta,
-    // copies of the neurons' fields for the inner loops, and a spare lane.
+    // copies of the neurons' fields for the inner loops, and two spare lanes.
     double* Block = nullptr;
     double* Weights = nullptr;
     double* DeltaWeights = nullptr;
