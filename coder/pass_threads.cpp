@@ -267,7 +267,10 @@ public:
         : Source(source), Target(target), BlockX(settings.BlockX), BlockY(settings.BlockY), Mid(mid),
           Levels(levels), Grid(source, settings.BlockX, settings.BlockY)
     {
-        const std::int64_t values = std::min<std::int64_t>(std::int64_t{BlockX} * BlockY, 1 << 24) * 3;
+        // A block writes only the pixels it covers, so the picture bounds what a chunk holds
+        // however large a block size the edits ask for.
+        const std::int64_t values =
+            std::max<std::int64_t>(1, std::min(BlockX, Grid.Width) * std::int64_t{std::min(BlockY, Grid.Height)}) * 3;
         ChunkBlocks = std::max<std::int64_t>(1, 4096 / values);
         Chunks = (Grid.Count() + ChunkBlocks - 1) / ChunkBlocks;
         for (CodedChunk& slot : Slots)
