@@ -114,10 +114,15 @@ void LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t cou
     KAVO_LEARNER decoder(decoding);
     for (int cycle = 0; cycle < cycles; ++cycle) {
         for (std::int64_t b = 0; b < count; ++b) {
+            // Each network's step in the plain order; the decoding network's forward
+            // computation and the coding network's changes do not depend on each other,
+            // so the processor overlaps them.
             fill(b, block);
-            coder.Learn(block, block, startRequest ? 0 : 1);
+            coder.Forward(block, startRequest ? 0 : 1);
             RoundedCodeOf(coder, mid, midCount, codeStep, code);
-            decoder.Learn(code, block, startRequest ? 0 : 1);
+            decoder.Forward(code, startRequest ? 0 : 1);
+            coder.Backward(block);
+            decoder.Backward(block);
             startRequest = false;
         }
         coder.Finish();

@@ -618,22 +618,25 @@ void KAVO_NETWORK::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int ke
         PatternCount = PatternCount + 1;
         return;
     }
-    LearnInLanes(input, target);
+    ForwardInLanes(input);
+    BackwardInLanes(target);
     ScatterLanes(true);
 }
 
-void KAVO_NETWORK::LearnInLanes(const KAVO_DATA& input, const KAVO_DATA& target)
+void KAVO_NETWORK::ForwardInLanes(const KAVO_DATA& input)
 {
-    {
-        // The forward computation of Compute, without an output vector nobody reads.
-        BusyGuard guard(Busy);
-        LoadInputs(input);
-        Kernels().Forward(Views.data(), LayerCount);
-    }
+    // The forward computation of Compute, without an output vector nobody reads.
+    BusyGuard guard(Busy);
+    LoadInputs(input);
+    Kernels().Forward(Views.data(), LayerCount);
+}
+
+void KAVO_NETWORK::BackwardInLanes(const KAVO_DATA& target)
+{
     const KAVO_LANES& top = Views.back();
-    Target.assign(static_cast<std::size_t>(top.Stride), 0.0);
-    for (int n = 0; n < top.Count; ++n)
-        Target[static_cast<std::size_t>(n)] = target.Get(n);
+    Target.resize(static_cast<std::size_t>(top.Stride));
+    for (int n = 0; n < top.Stride; ++n)
+        Target[static_cast<std::size_t>(n)] = target.Get(n < top.Count ? n : -1);
     // Every Delta and every change from the weights that produced the outputs above; the
     // weights of a layer change only once nothing reads them any more.
     Kernels().Backward(Views.data(), LayerCount, Target.data());
@@ -654,18 +657,40 @@ KAVO_LEARNER::~KAVO_LEARNER()
 
 void KAVO_LEARNER::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights)
 {
-    if (!InLanes) {
-        Network.Learn(input, target, keepWeights);
-        return;
-    }
+    Forward(input, keepWeights);
+    Backward(target);
+}
+
+void KAVO_LEARNER::Forward(const KAVO_DATA& input, int keepWeights)
+{
     if (keepWeights == 0) {
         // New weights and biases go through the neurons; the lanes take the biases again.
         Network.RandomizeWeights();
         Network.PatternCount = 0;
-        Network.GatherLanes(true);
+        if (InLanes)
+            Network.GatherLanes(true);
     }
-    Network.LearnInLanes(input, target);
-    Pending = true;
+    if (Network.LayerCount <= 1)
+        return;
+    if (InLanes) {
+        Network.ForwardInLanes(input);
+        Pending = true;
+    } else {
+        BusyGuard guard(Network.Busy);
+        Network.ForwardByNeuron(input);
+    }
+}
+
+void KAVO_LEARNER::Backward(const KAVO_DATA& target)
+{
+    if (Network.LayerCount <= 1)
+        return;
+    if (InLanes)
+        Network.BackwardInLanes(target);
+    else {
+        Network.BackwardByNeuron(target);
+        Network.PatternCount = Network.PatternCount + 1;
+    }
 }
 
 double KAVO_LEARNER::Output(int layer, int neuron) const

@@ -200,8 +200,10 @@ private:
     // Copies the neurons' Bias (and DeltaBias) into the layers' lanes; false when a layer
     // is no longer intact, and the neuron-by-neuron code must be used.
     bool GatherLanes(bool deltaBias);
-    // One learning step in the lanes (after GatherLanes(true)), neurons untouched.
-    void LearnInLanes(const KAVO_DATA& input, const KAVO_DATA& target);
+    // One learning step in the lanes (after GatherLanes(true)), neurons untouched: the
+    // forward computation, then the changes and PatternCount.
+    void ForwardInLanes(const KAVO_DATA& input);
+    void BackwardInLanes(const KAVO_DATA& target);
     // Writes the lanes back into the neurons: Net and Output, and with `learnt` also
     // Delta, Bias and DeltaBias.
     void ScatterLanes(bool learnt);
@@ -228,7 +230,14 @@ public:
 
     // Learn(input, target, keepWeights) of the network.
     void Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights);
-    // The Output that neuron `neuron` of layer `layer` (both in range) has after the last step.
+    // The same step in two halves, so that a caller can do other work in between (such as
+    // another network's step, which the processor then overlaps with this one): Forward is
+    // the restart (keepWeights 0) and the forward computation, Backward the changes, the
+    // update and PatternCount. Every Forward must be followed by its Backward.
+    void Forward(const KAVO_DATA& input, int keepWeights);
+    void Backward(const KAVO_DATA& target);
+    // The Output that neuron `neuron` of layer `layer` (both in range) has after the last
+    // step (or the last Forward).
     double Output(int layer, int neuron) const;
     // Writes the state of the last step into the neurons; the run may go on afterwards.
     void Finish();

@@ -145,7 +145,7 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
 {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         SelectKernels(kernels);
-        for (const char* shape : {"12-15-8-15-12", "5-3-0-2", "3", "4-x"}) {
+        for (const char* shape : {"12-15-8-15-12", "5-3-0-2", "3-1", "4-x"}) {
             SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + shape);
             KAVO_NETWORK run;
             run.Build(shape);
@@ -155,15 +155,25 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
             KAVO_DATA input(run.Layers[0].NeuronCount);
             Values values(3);
             int outputMismatches = 0;
+            int halfMismatches = 0;
             {
                 KAVO_LEARNER learner(run);
                 for (int step = 0; step < 400; ++step) {
                     values.FillVector(input);
                     const int keep = step == 0 || step == 250 ? 0 : 1;
                     SeedRandom(static_cast<std::uint64_t>(step));
-                    learner.Learn(input, input, keep);
-                    SeedRandom(static_cast<std::uint64_t>(step));
                     single.Learn(input, input, keep);
+                    // Whole steps, and steps in two halves with the outputs read between.
+                    SeedRandom(static_cast<std::uint64_t>(step));
+                    if (step % 2 == 0) {
+                        learner.Learn(input, input, keep);
+                    } else {
+                        learner.Forward(input, keep);
+                        for (int L = 0; L < single.LayerCount; ++L)
+                            for (int n = 0; n < single.Layers[L].NeuronCount; ++n)
+                                halfMismatches += learner.Output(L, n) != single.Layers[L].Neurons[n].Output;
+                        learner.Backward(input);
+                    }
                     for (int L = 0; L < single.LayerCount; ++L)
                         for (int n = 0; n < single.Layers[L].NeuronCount; ++n)
                             outputMismatches += learner.Output(L, n) != single.Layers[L].Neurons[n].Output;
@@ -174,6 +184,7 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
                 }
             }
             EXPECT_EQ(outputMismatches, 0);
+            EXPECT_EQ(halfMismatches, 0);
             EXPECT_EQ(NetworkDifference(run, single), "");
         }
     }
@@ -189,14 +200,26 @@ TEST_F(KernelsTest, NeuronOutsideItsLayersBlockStillLearnsTheReferenceBits)
     FillNetwork(fast, 9);
     KAVO_NETWORK plain;
     CopyNetwork(fast, plain);
+    // A learner on such a network too, in halves.
+    KAVO_NETWORK halves;
+    halves.Build("4-3-2");
+    halves.Layers[1].Neurons[1].Setup(4);
+    FillNetwork(halves, 9);
     KAVO_DATA input(4);
     Values values(8);
-    for (int step = 0; step < 300; ++step) {
-        values.FillVector(input);
-        fast.Learn(input, input, 1);
-        ReferenceLearn(plain, input, input, 1);
+    {
+        KAVO_LEARNER learner(halves);
+        for (int step = 0; step < 300; ++step) {
+            values.FillVector(input);
+            fast.Learn(input, input, 1);
+            ReferenceLearn(plain, input, input, 1);
+            learner.Forward(input, 1);
+            EXPECT_EQ(learner.Output(2, 1), plain.Layers[2].Neurons[1].Output);
+            learner.Backward(input);
+        }
     }
     EXPECT_EQ(NetworkDifference(fast, plain), "");
+    EXPECT_EQ(NetworkDifference(halves, plain), "");
 
     KAVO_FORWARD forward(fast);
     KAVO_DATA output;
