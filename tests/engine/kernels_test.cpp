@@ -205,6 +205,12 @@ TEST_F(KernelsTest, NeuronOutsideItsLayersBlockStillLearnsTheReferenceBits)
     halves.Build("4-3-2");
     halves.Layers[1].Neurons[1].Setup(4);
     FillNetwork(halves, 9);
+    for (int n = 0; n < 4; ++n) {
+        KAVO_NEURON& to = halves.Layers[0].Neurons[n];
+        const KAVO_NEURON& from = fast.Layers[0].Neurons[n];
+        to.Weights[0] = from.Weights[0];
+        to.Bias = from.Bias;
+    }
     KAVO_DATA input(4);
     Values values(8);
     {
