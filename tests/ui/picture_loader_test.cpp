@@ -1,4 +1,5 @@
 // Decoding BMP and JPEG pictures: every BMP depth, the JPEG kinds, and bad input.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -308,7 +309,13 @@ INSTANTIATE_TEST_SUITE_P(Files, SharedPictures,
                                            SharedCase{"chelsea.jpg", 451, 300},
                                            SharedCase{"coffee-small.JPEG", 300, 200},
                                            SharedCase{"coffee-128.bmp", 128, 128},
-                                           SharedCase{"tiny-10x10.bmp", 10, 10}));
+                                           SharedCase{"tiny-10x10.bmp", 10, 10}),
+                         [](const auto& info) {
+                             std::string name = info.param.File;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 // The same photograph as BMP and as JPEG: the two decoders agree on every channel's meaning
 // (a swapped red and blue or a mirrored row order would not stay this close).
