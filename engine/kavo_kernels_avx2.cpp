@@ -84,9 +84,41 @@ KAVO_AVX2 inline __m256d Sigmoid4(__m256d x)
 
 // ---- forward ----
 
-// Groups of 4 lanes from `first` on, B groups at once so that their sums overlap.
+// Runs Groups<B>::Run(args..., lane) over the groups of 4 lanes of a layer of `stride`
+// lanes, Most (then 4, then the rest) groups at once so that their chains of additions
+// overlap in the processor.
+template <template <int> class Groups, int Most, typename... Args>
+KAVO_AVX2 inline void OverGroups(int stride, const Args&... args)
+{
+    int lane = 0;
+    for (; lane + 4 * Most <= stride; lane += 4 * Most)
+        Groups<Most>::Run(args..., lane);
+    if constexpr (Most > 4)
+        for (; lane + 16 <= stride; lane += 16)
+            Groups<4>::Run(args..., lane);
+    switch ((stride - lane) / 4) {
+    case 3:
+        Groups<3>::Run(args..., lane);
+        break;
+    case 2:
+        Groups<2>::Run(args..., lane);
+        break;
+    case 1:
+        Groups<1>::Run(args..., lane);
+        break;
+    default:
+        break;
+    }
+}
+
+// B groups of 4 lanes from `first` on: net input and output.
 template <int B>
-KAVO_AVX2 inline void ForwardGroups(const KAVO_LANES& layer, const double* in, int first)
+struct ForwardGroups {
+    KAVO_AVX2 static void Run(const KAVO_LANES& layer, const double* in, int first);
+};
+
+template <int B>
+KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const double* in, int first)
 {
     __m256d sum[B];
 #pragma GCC unroll 8
@@ -108,32 +140,10 @@ KAVO_AVX2 inline void ForwardGroups(const KAVO_LANES& layer, const double* in, i
     }
 }
 
-KAVO_AVX2 void ForwardLayer(const KAVO_LANES& layer, const double* in)
-{
-    int lane = 0;
-    for (; lane + 32 <= layer.Stride; lane += 32)
-        ForwardGroups<8>(layer, in, lane);
-    for (; lane + 16 <= layer.Stride; lane += 16)
-        ForwardGroups<4>(layer, in, lane);
-    switch ((layer.Stride - lane) / 4) {
-    case 3:
-        ForwardGroups<3>(layer, in, lane);
-        break;
-    case 2:
-        ForwardGroups<2>(layer, in, lane);
-        break;
-    case 1:
-        ForwardGroups<1>(layer, in, lane);
-        break;
-    default:
-        break;
-    }
-}
-
 KAVO_AVX2 void Avx2Forward(const KAVO_LANES* layers, int count)
 {
     for (int L = 1; L < count; ++L)
-        ForwardLayer(layers[L], layers[L - 1].Output);
+        OverGroups<ForwardGroups, 8>(layers[L].Stride, layers[L], layers[L - 1].Output);
 }
 
 // ---- backward ----
@@ -174,8 +184,14 @@ KAVO_AVX2 inline void AddColumns(const KAVO_LANES& upper, int first, int jc, __m
     }
 }
 
+// Delta of B groups of 4 lanes of `layer` from `first` on.
 template <int B>
-KAVO_AVX2 inline void HiddenGroups(const KAVO_LANES& layer, const KAVO_LANES& upper, int first)
+struct HiddenGroups {
+    KAVO_AVX2 static void Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first);
+};
+
+template <int B>
+KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first)
 {
     __m256d e[B];
 #pragma GCC unroll 8
@@ -209,22 +225,7 @@ KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     for (int lane = 0; lane < upper.Stride; lane += 4)
         _mm256_store_pd(upper.Spare + lane,
                         _mm256_mul_pd(_mm256_load_pd(upper.Delta + lane), _mm256_load_pd(upper.Bias + lane)));
-    int lane = 0;
-    for (; lane + 16 <= layer.Stride; lane += 16)
-        HiddenGroups<4>(layer, upper, lane);
-    switch ((layer.Stride - lane) / 4) {
-    case 3:
-        HiddenGroups<3>(layer, upper, lane);
-        break;
-    case 2:
-        HiddenGroups<2>(layer, upper, lane);
-        break;
-    case 1:
-        HiddenGroups<1>(layer, upper, lane);
-        break;
-    default:
-        break;
-    }
+    OverGroups<HiddenGroups, 4>(layer.Stride, layer, upper);
 }
 
 // New changes of the weights and biases of `layer` from its Delta, and the update. The
