@@ -131,6 +131,25 @@ void LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t cou
     }
 }
 
+// The pass with one network given as both the coding and the decoding network.
+void LearnOneNetwork(KAVO_NETWORK& network, std::int64_t count, const BlockFill& fill, double codeStep, int cycles,
+                     bool& startRequest, const TrainProgress& progress)
+{
+    const int mid = MiddleLayer(network);
+    KAVO_DATA block(LayerSize(network, 0));
+    KAVO_DATA code(LayerSize(network, 0));
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        for (std::int64_t b = 0; b < count; ++b) {
+            fill(b, block);
+            network.Learn(block, block, startRequest ? 0 : 1);
+            FillCode(network.Layers[mid], code, [codeStep](double output) { return RoundedCode(output, codeStep); });
+            network.Learn(code, block, startRequest ? 0 : 1);
+            startRequest = false;
+        }
+        Report(progress, cycle + 1, cycles);
+    }
+}
+
 // Codes on their way from the coding network to the decoding network. The ring is long, so
 // that either thread can run ahead by thousands of blocks while the other waits for a core.
 constexpr std::uint64_t RingSize = 4096;
@@ -383,6 +402,11 @@ void LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
     if (count <= 0 || cycles <= 0) {
         for (int cycle = 0; cycle < cycles; ++cycle)
             Report(progress, cycle + 1, cycles);
+        return;
+    }
+    if (&encoding == &decoding) {
+        // One network as both: its steps follow one another as whole Learn calls.
+        LearnOneNetwork(encoding, count, fill, codeStep, cycles, startRequest, progress);
         return;
     }
     const bool two = threads >= 2 && count * cycles >= MinStepsForTwoThreads;

@@ -228,6 +228,25 @@ TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
     nets.ExpectAlike();
 }
 
+// One network given as both the coding and the decoding network learns as the plain pass
+// has it learn: block, then code, one step after the other.
+TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
+{
+    const int threads = GetParam();
+    const Picture source = Coffee();
+    NetworkPairs nets("12-8-12", "12-8-12");
+    const PassSettings settings = Settings(2, 2, 4);
+    bool plainStart = true;
+    Progress plainProgress;
+    SeedRandom(5);
+    ReferenceTrain(nets.EncodingCopy, nets.EncodingCopy, source, settings, 2, plainStart, plainProgress);
+    bool start = true;
+    SeedRandom(5);
+    TrainPassOn(nets.Encoding, nets.Encoding, source, settings, 2, start, '.', nullptr, threads);
+    EXPECT_EQ(NetworkDifference(nets.Encoding, nets.EncodingCopy), "");
+    EXPECT_FALSE(start);
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + (info.param == 1 ? "Thread" : "Threads");
