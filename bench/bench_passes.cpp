@@ -8,10 +8,13 @@
 //   pass.train.default1/2   learning steps per second of the training pass (two per block) on
 //                           one and on two threads
 //   pass.train.overhead     pass.learn / pass.train.default1: what the pass costs beyond Learn
-//   pass.compress.plain     seconds of a compression pass done plainly, the networks' own
-//                           Compute on every block (the pass as it was before threads)
+//   pass.compress.before    seconds of the compression pass as it was before it had threads and
+//                           vector code: block after block, each network computed neuron by
+//                           neuron (the reference engine of the tests)
+//   pass.compress.plain     the same with the networks' own Compute on every block
 //   pass.compress.default1/2  seconds of the compression pass on one and on two threads
-//   pass.compress.speedup1/2  pass.compress.plain / pass.compress.default1 and .default2
+//   pass.compress.speedup1/2  pass.compress.before / pass.compress.default1 and .default2
+//   pass.compress.speedup2.plain  pass.compress.plain / pass.compress.default2
 //   pass.train.click512.SHAPE  seconds of one training click: a training pass of 10 cycles
 //                           after a build (restart request set), then a compression pass, on
 //                           the threads the window uses; SHAPE 12-8 (the window's starting
@@ -24,6 +27,7 @@
 #include "coder/passes.h"
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
+#include "tests/engine/reference_engine.h"
 
 #include <algorithm>
 #include <vector>
@@ -90,10 +94,17 @@ private:
     std::vector<double> Blocks;
 };
 
-// The compression pass as it was before it had threads: the networks' own Compute on
-// every block, in block order.
+// The compression pass as it was before it had threads: block after block in block order,
+// each network computed by `compute`.
+using ComputeFunction = void (*)(KAVO_NETWORK&, const KAVO_DATA&, KAVO_DATA&);
+
+void NetworkCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
+{
+    network.Compute(input, output);
+}
+
 void PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source, Picture& destination,
-                   const PassSettings& settings)
+                   const PassSettings& settings, ComputeFunction compute)
 {
     const int mid = MiddleLayer(encoding);
     const double levels = QuantizationLevels(settings.Bits);
@@ -104,9 +115,9 @@ void PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture
     double errorSum = 0;
     BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
         FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
-        encoding.Compute(block, codingOutput);
+        compute(encoding, block, codingOutput);
         FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
-        decoding.Compute(code, decoded);
+        compute(decoding, code, decoded);
         WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, errorSum);
     });
 }
@@ -154,7 +165,8 @@ int main(int argc, char** argv)
     const auto compress = [&](int threads) {
         return [&, threads] { CompressPassOn(encoding, decoding, picture, destination, settings, threads); };
     };
-    const auto plain = [&] { PlainCompress(encoding, decoding, picture, destination, settings); };
+    const auto plain = [&] { PlainCompress(encoding, decoding, picture, destination, settings, NetworkCompute); };
+    const auto before = [&] { PlainCompress(encoding, decoding, picture, destination, settings, ReferenceCompute); };
 
     // One of each to warm up, then the repetitions, bare steps and passes taking turns.
     bare.Cycle();
@@ -163,10 +175,12 @@ int main(int argc, char** argv)
     compress(1)();
     compress(2)();
     plain();
+    before();
     std::vector<double> bareRates;
     std::vector<double> trainRates[2];
     std::vector<double> compressSeconds[2];
     std::vector<double> plainSeconds;
+    std::vector<double> beforeSeconds;
     std::vector<double> clicks[2];
     for (int r = 0; r < options.Repetitions; ++r) {
         bareRates.push_back(steps / Seconds([&] { bare.Cycle(); }));
@@ -175,6 +189,7 @@ int main(int argc, char** argv)
             compressSeconds[t].push_back(Seconds(compress(t + 1)));
         }
         plainSeconds.push_back(Seconds(plain));
+        beforeSeconds.push_back(Seconds(before));
         clicks[0].push_back(ClickSeconds(picture, "12-8-12", "8-12"));
         clicks[1].push_back(ClickSeconds(picture, "12-15-8-15-12", "8-15-12"));
     }
@@ -183,12 +198,15 @@ int main(int argc, char** argv)
     PrintFigure("pass.train.default1", Median(trainRates[0]), "steps/s");
     PrintFigure("pass.train.default2", Median(trainRates[1]), "steps/s");
     PrintFigure("pass.train.overhead", bareRate / Median(trainRates[0]), "x", 3);
+    const double beforeMedian = Median(beforeSeconds);
     const double plainMedian = Median(plainSeconds);
+    PrintFigure("pass.compress.before", beforeMedian, "s", 4);
     PrintFigure("pass.compress.plain", plainMedian, "s", 4);
     PrintFigure("pass.compress.default1", Median(compressSeconds[0]), "s", 4);
     PrintFigure("pass.compress.default2", Median(compressSeconds[1]), "s", 4);
-    PrintFigure("pass.compress.speedup1", plainMedian / Median(compressSeconds[0]), "x", 2);
-    PrintFigure("pass.compress.speedup2", plainMedian / Median(compressSeconds[1]), "x", 2);
+    PrintFigure("pass.compress.speedup1", beforeMedian / Median(compressSeconds[0]), "x", 2);
+    PrintFigure("pass.compress.speedup2", beforeMedian / Median(compressSeconds[1]), "x", 2);
+    PrintFigure("pass.compress.speedup2.plain", plainMedian / Median(compressSeconds[1]), "x", 2);
     PrintFigure("pass.train.click512.12-8", Median(clicks[0]), "s", 3);
     PrintFigure("pass.train.click512.12-15-8", Median(clicks[1]), "s", 3);
     return 0;

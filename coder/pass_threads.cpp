@@ -150,10 +150,17 @@ void LearnOneNetwork(KAVO_NETWORK& network, std::int64_t count, const BlockFill&
     }
 }
 
-// Codes on their way from the coding network to the decoding network. The ring is long, so
-// that either thread can run ahead by thousands of blocks while the other waits for a core.
-constexpr std::uint64_t RingSize = 4096;
+// Codes on their way from the coding network to the decoding network. The ring is long (up
+// to 16384 codes, 8 MB at most), so that the coding thread can run ahead by milliseconds of
+// work while the other thread waits for a core that other programs hold.
+constexpr std::uint64_t RingBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t PublishEvery = 16;
+
+std::uint64_t RingEntries(int codeSize)
+{
+    const std::uint64_t perCode = sizeof(double) * static_cast<std::uint64_t>(std::max(codeSize, 1));
+    return std::clamp<std::uint64_t>(RingBytes / perCode, 64, 16384);
+}
 
 void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                      double codeStep, int cycles, bool& startRequest, const TrainProgress& progress)
@@ -170,6 +177,7 @@ void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_
         startRequest = false;
     }
     const int codeSize = LayerSize(decoding, 0);
+    const std::uint64_t RingSize = RingEntries(codeSize);
     std::vector<double> ring(RingSize * static_cast<std::uint64_t>(codeSize));
     alignas(64) std::atomic<std::uint64_t> produced{0};
     alignas(64) std::atomic<std::uint64_t> consumed{0};
@@ -283,7 +291,10 @@ struct CodedChunk {
     std::atomic<std::int64_t> Done{-1};  // index of the chunk whose differences it holds
 };
 
-constexpr std::int64_t ChunkSlots = 16;
+// Chunks coded but not summed yet: up to 256, of about 4096 differences each (8 MB at
+// most, taken as they are used), so that one thread can run far ahead while the other waits
+// for a core.
+constexpr std::int64_t ChunkSlots = 256;
 
 class ChunkedCompression {
 public:
@@ -297,8 +308,7 @@ public:
             std::max<std::int64_t>(1, std::min(BlockX, Grid.Width) * std::int64_t{std::min(BlockY, Grid.Height)}) * 3;
         ChunkBlocks = std::max<std::int64_t>(1, 4096 / values);
         Chunks = (Grid.Count() + ChunkBlocks - 1) / ChunkBlocks;
-        for (CodedChunk& slot : Slots)
-            slot.Differences.reserve(static_cast<std::size_t>(std::min<std::int64_t>(ChunkBlocks * values, 1 << 24)));
+        ChunkValues = ChunkBlocks * values;
     }
 
     std::int64_t BlockCount() const { return Grid.Count(); }
@@ -326,6 +336,7 @@ public:
     {
         CodedChunk& slot = Slots[chunk % ChunkSlots];
         slot.Differences.clear();
+        slot.Differences.reserve(static_cast<std::size_t>(ChunkValues));
         const std::int64_t end = std::min(Grid.Count(), (chunk + 1) * ChunkBlocks);
         for (std::int64_t b = chunk * ChunkBlocks; b < end; ++b) {
             const auto [bx, by] = Origin(b);
@@ -368,7 +379,8 @@ private:
     const BlockGrid Grid;
     std::int64_t ChunkBlocks = 1;
     std::int64_t Chunks = 0;
-    CodedChunk Slots[ChunkSlots];
+    std::int64_t ChunkValues = 0;
+    std::unique_ptr<CodedChunk[]> Slots{new CodedChunk[ChunkSlots]};
     alignas(64) std::atomic<std::int64_t> Next{0};
     alignas(64) std::atomic<std::int64_t> Summed{0};
 };
