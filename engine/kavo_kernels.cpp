@@ -31,53 +31,77 @@ double KavoExpCore(double x)
 
 namespace {
 
-// ---- portable set: one neuron after the other, each in the order of the plain reading ----
+// ---- portable set: plain loops over the lanes ----
+//
+// Each loop runs over the neurons of a layer inside, so that the compiler can take several
+// neurons at once (with whatever vectors the processor has) and the processor overlaps their
+// chains; every neuron's sum is still formed input by input, in the order of the plain
+// reading.
 
 void PortableForward(const KAVO_LANES* layers, int count)
 {
     for (int L = 1; L < count; ++L) {
         const KAVO_LANES& layer = layers[L];
         const double* in = layers[L - 1].Output;
-        for (int n = 0; n < layer.Count; ++n) {
-            double sum = 0.0;
-            for (int k = 0; k < layer.Inputs; ++k)
-                sum = layer.Weights[static_cast<std::ptrdiff_t>(k) * layer.Stride + n] * in[k] + sum;
-            sum = layer.Bias[n] * BiasInput + sum;
-            layer.Net[n] = sum;
-            layer.Output[n] = Sigmoid(sum);
+        const int neurons = layer.Count;
+        double* const net = layer.Net;
+        for (int n = 0; n < neurons; ++n)
+            net[n] = 0.0;
+        for (int k = 0; k < layer.Inputs; ++k) {
+            const double x = in[k];
+            const double* row = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+            for (int n = 0; n < neurons; ++n)
+                net[n] = row[n] * x + net[n];
         }
+        for (int n = 0; n < neurons; ++n)
+            net[n] = layer.Bias[n] * BiasInput + net[n];
+        for (int n = 0; n < neurons; ++n)
+            layer.Output[n] = Sigmoid(net[n]);
     }
 }
 
 // Delta of every neuron of `layer` below `upper` (whose Delta is complete), from the
-// weights of `upper` before they change.
+// weights of `upper` before they change: row n of upper's weights holds the weights from
+// neuron n. The errors gather in `layer.Delta`, the terms Delta_j x Bias_j in upper's spare
+// lanes.
 void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
 {
+    double* const deltaBias = upper.Spare;
+    for (int j = 0; j < upper.Count; ++j)
+        deltaBias[j] = upper.Delta[j] * upper.Bias[j];
+    double* const e = layer.Delta;
+    for (int n = 0; n < layer.Count; ++n)
+        e[n] = 0.0;
+    for (int j = 0; j < upper.Count; ++j) {
+        const double delta = upper.Delta[j];
+        const double* column = upper.Weights + j;
+        for (int n = 0; n < layer.Count; ++n)
+            e[n] = e[n] + (delta * column[static_cast<std::ptrdiff_t>(n) * upper.Stride] + deltaBias[j]);
+    }
     for (int n = 0; n < layer.Count; ++n) {
-        const double* row = upper.Weights + static_cast<std::ptrdiff_t>(n) * upper.Stride;
-        double e = 0.0;
-        for (int j = 0; j < upper.Count; ++j)
-            e = e + (upper.Delta[j] * row[j] + upper.Delta[j] * upper.Bias[j]);
         const double o = layer.Output[n];
-        layer.Delta[n] = o * (1.0 - o) * e;
+        e[n] = o * (1.0 - o) * e[n];
     }
 }
 
 // New changes of the weights and biases of `layer` from its Delta, and the update.
 void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
 {
+    const int neurons = layer.Count;
+    double* const rates = layer.Spare + layer.Stride;
+    for (int n = 0; n < neurons; ++n)
+        rates[n] = LearningRate * layer.Delta[n];
     for (int k = 0; k < layer.Inputs; ++k) {
-        double* weights = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
-        double* changes = layer.DeltaWeights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
-        for (int n = 0; n < layer.Count; ++n) {
-            const double rate = LearningRate * layer.Delta[n];
-            changes[n] = rate * in[k] + Momentum * changes[n];
+        const double x = in[k];
+        double* const weights = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+        double* const changes = layer.DeltaWeights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+        for (int n = 0; n < neurons; ++n) {
+            changes[n] = rates[n] * x + Momentum * changes[n];
             weights[n] = weights[n] + changes[n];
         }
     }
-    for (int n = 0; n < layer.Count; ++n) {
-        const double rate = LearningRate * layer.Delta[n];
-        layer.DeltaBias[n] = rate * BiasInput + Momentum * layer.DeltaBias[n];
+    for (int n = 0; n < neurons; ++n) {
+        layer.DeltaBias[n] = rates[n] * BiasInput + Momentum * layer.DeltaBias[n];
         layer.Bias[n] = layer.Bias[n] + layer.DeltaBias[n];
     }
 }
