@@ -1,7 +1,8 @@
 // Soak run of the window: automatic training (CheckBoxAuto, one cycle a pass) on a picture
-// for many passes through the real timer, then rounds of build, save and load. Prints the
-// resident memory after the first passes, after all passes and after all rounds, and the
-// time taken; fails when memory grew by more than the allowed share or an error was shown.
+// for many passes through the real timer, then rounds of typing the shape, build, save and
+// load. Prints the resident memory after the first passes, after all passes and after all
+// rounds, and the time taken; fails when memory grew by more than the allowed share or an
+// error was shown.
 //   kavo_soak [--passes N] [--rounds N] [--picture FILE] [--growth PERCENT]
 #include <QCheckBox>
 #include <QLineEdit>
@@ -123,7 +124,11 @@ int main(int argc, char** argv) {
     const auto trained = std::chrono::steady_clock::now();
     const std::string learnt = window.LabelCelkem->text().toStdString();
 
+    // A load puts the coding network's own shape into EditNet (12-8-12 for 12-8), which a
+    // build would mirror again; every round starts from the shape the user typed.
+    const QString shape = window.EditNet->text();
     for (int round = 0; round < options.Rounds; ++round) {
+        window.EditNet->setText(shape);
         window.ButtonBuild->click();
         nextFile = networkFile;
         window.BitBtnSave->click();
