@@ -148,7 +148,7 @@ void IniFile::Parse(const std::string& content)
             start = content.size();
         } else {
             line.text = content.substr(start, stop - start);
-            line.end = "\n";
+            line.end.assign(1, '\n');
             start = stop + 1;
             if (!line.text.empty() && line.text.back() == '\r') {
                 line.text.pop_back();
@@ -227,7 +227,10 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         std::vector<Line>& lastLines = last.tail.empty() ? last.lines : last.tail;
         if (!lastLines.empty() && lastLines.back().end.empty()) lastLines.back().end = newline_;
         blocks_.emplace_back();
-        blocks_.back().lines.push_back(Line{"[" + std::string(section) + "]", newline_});
+        std::string header;
+        header.reserve(section.size() + 2);
+        header.append("[").append(section).append("]");
+        blocks_.back().lines.push_back(Line{std::move(header), newline_});
         foundSection = sections_.try_emplace(LowerAscii(section), Section{blocks_.size() - 1, {}}).first;
     }
     Section& target = foundSection->second;
