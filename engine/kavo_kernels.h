@@ -38,7 +38,7 @@ KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted);
 const KAVO_KERNEL_SET& PortableKernels();
 const KAVO_KERNEL_SET& Avx2Kernels();
 
-// The exponential's core for x between -745.2 and 709.79, shared by both sets' scalar
+// The exponential's core for x between -746 and 709.79, shared by both sets' scalar
 // code: reduction x = k ln2 + r with ln2 in two parts, a rational approximation of e^r
 // kept as hi and lo parts, and scaling by 2^k in two exact steps.
 double KavoExpCore(double x);

@@ -31,7 +31,7 @@ double Sigmoid(double x);
 
 // e^x within 1 ulp, computed by the program itself in plain double arithmetic (no fused
 // multiply-add, no table), so that a network learns to the same bits on every machine and
-// the engine's vector form of it agrees bit for bit. +inf above 709.78, 0 below -745.2,
+// the engine's vector form of it agrees bit for bit. +inf above 709.78, 0 below -746,
 // NaN for NaN.
 double KavoExp(double x);
 
