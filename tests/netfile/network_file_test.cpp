@@ -79,7 +79,10 @@ void ExpectTenDigits(double loaded, double saved, const char* what)
 std::string Shape(const KAVO_NETWORK& network)
 {
     std::string shape;
-    for (int l = 0; l < network.LayerCount; ++l) shape += (l ? "-" : "") + std::to_string(network.Layers[l].NeuronCount);
+    for (int l = 0; l < network.LayerCount; ++l) {
+        if (l > 0) shape += '-';
+        shape += std::to_string(network.Layers[l].NeuronCount);
+    }
     return shape;
 }
 
