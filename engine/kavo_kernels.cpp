@@ -19,7 +19,10 @@ double KavoExpCore(double x)
     const double lo = kd * Ln2Lo;
     const double r = hi - lo;
     const double t = r * r;
-    const double c = r - t * (P1 + t * (P2 + t * (P3 + t * (P4 + t * P5))));
+    // The polynomial in t = r^2 by pairs (P1 + t P2) + t^2 ((P3 + t P4) + t^2 P5), which
+    // shortens the chain of dependent operations.
+    const double t2 = t * t;
+    const double c = r - t * ((P1 + t * P2) + t2 * ((P3 + t * P4) + t2 * P5));
     const double y = 1.0 - ((lo - (r * c) / (2.0 - c)) - hi);
     // 2^k in two halves, each a normal number, so that only the last product rounds.
     const int k1 = k >> 1;

@@ -39,16 +39,19 @@ KAVO_AVX2 inline __m256d ExpCore4(__m256d x)
 {
     using namespace KavoExpConstants;
     const __m256d half = _mm256_or_pd(_mm256_and_pd(x, Set(-0.0)), Set(0.5));
-    const __m128i k = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(x, Set(InvLn2)), half));
-    const __m256d kd = _mm256_cvtepi32_pd(k);
+    // k as a double straight from the rounding (the same whole number as the scalar code's
+    // int), and as an int beside it for the scaling at the end.
+    const __m256d scaled = _mm256_add_pd(_mm256_mul_pd(x, Set(InvLn2)), half);
+    const __m256d kd = _mm256_round_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m128i k = _mm256_cvttpd_epi32(scaled);
     const __m256d hi = _mm256_sub_pd(x, _mm256_mul_pd(kd, Set(Ln2Hi)));
     const __m256d lo = _mm256_mul_pd(kd, Set(Ln2Lo));
     const __m256d r = _mm256_sub_pd(hi, lo);
     const __m256d t = _mm256_mul_pd(r, r);
-    __m256d p = _mm256_add_pd(Set(P4), _mm256_mul_pd(t, Set(P5)));
-    p = _mm256_add_pd(Set(P3), _mm256_mul_pd(t, p));
-    p = _mm256_add_pd(Set(P2), _mm256_mul_pd(t, p));
-    p = _mm256_add_pd(Set(P1), _mm256_mul_pd(t, p));
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d low = _mm256_add_pd(Set(P1), _mm256_mul_pd(t, Set(P2)));
+    const __m256d high = _mm256_add_pd(_mm256_add_pd(Set(P3), _mm256_mul_pd(t, Set(P4))), _mm256_mul_pd(t2, Set(P5)));
+    const __m256d p = _mm256_add_pd(low, _mm256_mul_pd(t2, high));
     const __m256d c = _mm256_sub_pd(r, _mm256_mul_pd(t, p));
     const __m256d q = _mm256_div_pd(_mm256_mul_pd(r, c), _mm256_sub_pd(Set(2.0), c));
     const __m256d y = _mm256_sub_pd(Set(1.0), _mm256_sub_pd(_mm256_sub_pd(lo, q), hi));
