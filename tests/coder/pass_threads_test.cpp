@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -279,6 +280,28 @@ TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing)
             nets.ExpectAlike();
         }
     }
+}
+
+// An exception on the second thread ends the pass and reaches the caller.
+TEST(LearnBlocks, ExceptionOfTheSecondThreadReachesTheCaller)
+{
+    NetworkPairs nets("12-8-12", "8-12");
+    const std::thread::id caller = std::this_thread::get_id();
+    const BlockFill fill = [&](std::int64_t index, KAVO_DATA& block) {
+        if (index == 1000 && std::this_thread::get_id() != caller)
+            throw std::runtime_error("second thread");
+        for (int i = 0; i < block.Count; ++i)
+            block.Values[i] = 0.25;
+    };
+    bool start = false;
+    try {
+        LearnBlocks(nets.Encoding, nets.Decoding, 5000, fill, 1.0 / 15, 2, start, nullptr, 2);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "second thread");
+    }
+    // The decoding network stopped at the block that failed.
+    EXPECT_EQ(nets.Decoding.PatternCount, 1000);
 }
 
 } // namespace
