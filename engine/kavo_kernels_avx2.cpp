@@ -231,35 +231,33 @@ KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     OverGroups<HiddenGroups, 4>(layer.Stride, layer, upper);
 }
 
-// New changes of the weights and biases of `layer` from its Delta, and the update. The
-// fields are taken into locals first: vector stores may alias anything, so fields would be
-// read again after every store.
+// New changes of the weights and biases of `layer` from its Delta, and the update, a group
+// of four lanes after the other, its rates held in a register. The fields are taken into
+// locals first: vector stores may alias anything, so fields would be read again after
+// every store.
 KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
 {
     const std::ptrdiff_t stride = layer.Stride;
     const int inputs = layer.Inputs;
     double* const weights = layer.Weights;
     double* const changes = layer.DeltaWeights;
-    double* const rates = layer.Spare;
-    for (std::ptrdiff_t lane = 0; lane < stride; lane += 4)
-        _mm256_store_pd(rates + lane, _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(layer.Delta + lane)));
-    for (int k = 0; k < inputs; ++k) {
-        const __m256d x = _mm256_broadcast_sd(in + k);
-        double* const weightRow = weights + k * stride;
-        double* const changeRow = changes + k * stride;
-        for (std::ptrdiff_t lane = 0; lane < stride; lane += 4) {
-            const __m256d change = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(rates + lane), x),
-                                                 _mm256_mul_pd(Set(Momentum), _mm256_load_pd(changeRow + lane)));
-            _mm256_store_pd(changeRow + lane, change);
-            _mm256_store_pd(weightRow + lane, _mm256_add_pd(_mm256_load_pd(weightRow + lane), change));
-        }
-    }
+    const double* const delta = layer.Delta;
+    double* const bias = layer.Bias;
+    double* const biasChanges = layer.DeltaBias;
     for (std::ptrdiff_t lane = 0; lane < stride; lane += 4) {
-        const __m256d rate = _mm256_load_pd(rates + lane);
+        const __m256d rate = _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(delta + lane));
+        double* w = weights + lane;
+        double* c = changes + lane;
+        for (int k = 0; k < inputs; ++k, w += stride, c += stride) {
+            const __m256d change = _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(in + k)),
+                                                 _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
+            _mm256_store_pd(c, change);
+            _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), change));
+        }
         const __m256d biasChange = _mm256_add_pd(_mm256_mul_pd(rate, Set(BiasInput)),
-                                                 _mm256_mul_pd(Set(Momentum), _mm256_load_pd(layer.DeltaBias + lane)));
-        _mm256_store_pd(layer.DeltaBias + lane, biasChange);
-        _mm256_store_pd(layer.Bias + lane, _mm256_add_pd(_mm256_load_pd(layer.Bias + lane), biasChange));
+                                                 _mm256_mul_pd(Set(Momentum), _mm256_load_pd(biasChanges + lane)));
+        _mm256_store_pd(biasChanges + lane, biasChange);
+        _mm256_store_pd(bias + lane, _mm256_add_pd(_mm256_load_pd(bias + lane), biasChange));
     }
 }
 
