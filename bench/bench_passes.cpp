@@ -6,13 +6,15 @@
 //   pass.learn.default      learning steps per second of a loop that only calls Learn (blocks
 //                           read beforehand, code rounded as in training)
 //   pass.train.default1/2   learning steps per second of the training pass (two per block) on
-//                           one and on two threads
+//                           one thread, and as it runs on a machine with two cores
+//   pass.train.pipeline     the same always with the second thread
 //   pass.train.overhead     pass.learn / pass.train.default1: what the pass costs beyond Learn
 //   pass.compress.before    seconds of the compression pass as it was before it had threads and
 //                           vector code: block after block, each network computed neuron by
 //                           neuron (the reference engine of the tests)
 //   pass.compress.plain     the same with the networks' own Compute on every block
-//   pass.compress.default1/2  seconds of the compression pass on one and on two threads
+//   pass.compress.default1/2  seconds of the compression pass on one thread, and as it runs on
+//                           a machine with two cores
 //   pass.compress.speedup1/2  pass.compress.before / pass.compress.default1 and .default2
 //   pass.compress.speedup2.plain  pass.compress.plain / pass.compress.default2
 //   pass.train.click512.SHAPE  seconds of one training click: a training pass of 10 cycles
@@ -173,21 +175,22 @@ int main(int argc, char** argv)
     train(1)();
     train(2)();
     compress(1)();
-    compress(2)();
+    compress(PassThreadsAuto)();
     plain();
     before();
     std::vector<double> bareRates;
-    std::vector<double> trainRates[2];
+    std::vector<double> trainRates[3];
     std::vector<double> compressSeconds[2];
     std::vector<double> plainSeconds;
     std::vector<double> beforeSeconds;
     std::vector<double> clicks[2];
     for (int r = 0; r < options.Repetitions; ++r) {
         bareRates.push_back(steps / Seconds([&] { bare.Cycle(); }));
-        for (int t = 0; t < 2; ++t) {
-            trainRates[t].push_back(steps / Seconds(train(t + 1)));
-            compressSeconds[t].push_back(Seconds(compress(t + 1)));
-        }
+        const int threads[] = {1, PassThreadsAuto, 2};
+        for (int t = 0; t < 3; ++t)
+            trainRates[t].push_back(steps / Seconds(train(threads[t])));
+        for (int t = 0; t < 2; ++t)
+            compressSeconds[t].push_back(Seconds(compress(threads[t])));
         plainSeconds.push_back(Seconds(plain));
         beforeSeconds.push_back(Seconds(before));
         clicks[0].push_back(ClickSeconds(picture, "12-8-12", "8-12"));
@@ -197,6 +200,7 @@ int main(int argc, char** argv)
     PrintFigure("pass.learn.default", bareRate, "steps/s");
     PrintFigure("pass.train.default1", Median(trainRates[0]), "steps/s");
     PrintFigure("pass.train.default2", Median(trainRates[1]), "steps/s");
+    PrintFigure("pass.train.pipeline", Median(trainRates[2]), "steps/s");
     PrintFigure("pass.train.overhead", bareRate / Median(trainRates[0]), "x", 3);
     const double beforeMedian = Median(beforeSeconds);
     const double plainMedian = Median(plainSeconds);

@@ -2,8 +2,11 @@
 //
 // Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions, all
 // libraries measured in the same run, taking turns:
-//   learn.WORKLOAD.engine1 / .engine2  learning steps per second (two per picture block) of
-//                                      the training pass's learning on one and two threads
+//   learn.WORKLOAD.engine1             learning steps per second (two per picture block) of
+//                                      the training pass's learning on one thread
+//   learn.WORKLOAD.engine2             the same as the training pass runs it on a machine
+//                                      with two cores (a second thread where it pays)
+//   learn.WORKLOAD.pipeline            the same always with the second thread
 //   learn.WORKLOAD.fann                the same for FANN's incremental training
 //   learn.WORKLOAD.ratio1 / .ratio2    engine1 / FANN and engine2 / FANN
 //   forward.WORKLOAD.engine / .fann    blocks per second through both networks' forward pass
@@ -12,6 +15,7 @@
 // Notes on the picture used go to the error stream.
 #include "bench/bench_common.h"
 #include "bench/workloads.h"
+#include "coder/pass_threads.h"
 #include "engine/kavo_kernels.h"
 
 #include <charconv>
@@ -48,7 +52,8 @@ void RunWorkload(const Workload& workload, int repetitions, double& sink)
 {
     std::vector<Entry> entries;
     entries.push_back({"engine1", MakeEngineRunner(workload, 1), true, {}});
-    entries.push_back({"engine2", MakeEngineRunner(workload, 2), false, {}});
+    entries.push_back({"engine2", MakeEngineRunner(workload, PassThreadsAuto), false, {}});
+    entries.push_back({"pipeline", MakeEngineRunner(workload, 2), false, {}});
 #ifdef KAVO_BENCH_FANN
     entries.push_back({"fann", MakeFannRunner(workload), true, {}});
 #endif
@@ -63,15 +68,15 @@ void RunWorkload(const Workload& workload, int repetitions, double& sink)
     const std::string forward = "forward." + workload.Name + ".";
     for (const Entry& entry : entries)
         PrintFigure(learn + entry.Name, Median(entry.Figures.Learn), "steps/s");
-    if (entries.size() == 3) {
-        const double fann = Median(entries[2].Figures.Learn);
+    if (entries.size() == 4) {
+        const double fann = Median(entries[3].Figures.Learn);
         PrintFigure(learn + "ratio1", Median(entries[0].Figures.Learn) / fann, "x", 2);
         PrintFigure(learn + "ratio2", Median(entries[1].Figures.Learn) / fann, "x", 2);
     }
     PrintFigure(forward + "engine", Median(entries[0].Figures.Forward), "blocks/s");
-    if (entries.size() == 3) {
-        PrintFigure(forward + "fann", Median(entries[2].Figures.Forward), "blocks/s");
-        PrintFigure(forward + "ratio", Median(entries[0].Figures.Forward) / Median(entries[2].Figures.Forward), "x", 2);
+    if (entries.size() == 4) {
+        PrintFigure(forward + "fann", Median(entries[3].Figures.Forward), "blocks/s");
+        PrintFigure(forward + "ratio", Median(entries[0].Figures.Forward) / Median(entries[3].Figures.Forward), "x", 2);
     }
 }
 

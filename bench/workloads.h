@@ -45,7 +45,7 @@ public:
     virtual double ForwardPass() = 0;
 };
 
-// The engine learning on `threads` threads (1, or 2 with the training pass's pipeline).
+// The engine learning as the training pass does, with `threads` as LearnBlocks takes them.
 std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload, int threads);
 #ifdef KAVO_BENCH_FANN
 std::unique_ptr<Runner> MakeFannRunner(const Workload& workload);

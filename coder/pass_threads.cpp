@@ -400,9 +400,18 @@ void ComputeBlockOnNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
     decoding.Compute(code, decoded);
 }
 
+// The weights of a network: the products of neighbouring layers' sizes.
+std::int64_t Weights(const KAVO_NETWORK& network)
+{
+    std::int64_t weights = 0;
+    for (int L = 1; L < network.LayerCount; ++L)
+        weights += std::int64_t{network.Layers[L].NeuronCount} * network.Layers[L - 1].NeuronCount;
+    return weights;
+}
+
 }  // namespace
 
-int PassThreads()
+int MachineThreads()
 {
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
@@ -421,7 +430,10 @@ void LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
         LearnOneNetwork(encoding, count, fill, codeStep, cycles, startRequest, progress);
         return;
     }
-    const bool two = threads >= 2 && count * cycles >= MinStepsForTwoThreads;
+    const bool two = threads == PassThreadsAuto
+                         ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads &&
+                               Weights(encoding) + Weights(decoding) >= MinWeightsForTwoThreads
+                         : threads >= 2;
     if (two)
         LearnInPipeline(encoding, decoding, count, fill, codeStep, cycles, startRequest, progress);
     else
@@ -475,7 +487,10 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
         BlockCoder own(encoding, decoding);
         std::unique_ptr<BlockCoder> other;
         std::unique_ptr<Helper> helper;
-        if (threads >= 2 && work.BlockCount() >= MinBlocksForTwoThreads) {
+        const bool two = threads == PassThreadsAuto
+                             ? MachineThreads() >= 2 && work.BlockCount() >= MinBlocksForTwoThreads
+                             : threads >= 2;
+        if (two) {
             other = std::make_unique<BlockCoder>(encoding, decoding);
             helper = std::make_unique<Helper>([&work, coder = other.get()](const Helper& self) {
                 std::int64_t chunk = 0;

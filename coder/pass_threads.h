@@ -17,13 +17,24 @@
 class KAVO_DATA;
 class KAVO_NETWORK;
 
-// Threads a pass uses when it is not told: 2 where the machine has two cores or more, else 1.
-int PassThreads();
+// How many threads a pass uses: PassThreadsAuto lets the pass choose (below), 1 keeps it on
+// the calling thread, 2 makes it use a second thread whatever the work.
+constexpr int PassThreadsAuto = 0;
 
-// Less work than this (learning steps, or blocks to code) stays on the calling thread:
-// starting the second thread would cost more than it saves.
-constexpr std::int64_t MinStepsForTwoThreads = 4096;
+// 2 where the machine has two cores or more, else 1.
+int MachineThreads();
+
+// The automatic choice takes a second thread only where it pays:
+// - compression: from MinBlocksForTwoThreads blocks on (less work does not repay starting
+//   the thread);
+// - training: from MinStepsForTwoThreads blocks x cycles on, and only for networks of at
+//   least MinWeightsForTwoThreads weights together. On one thread the two networks' steps
+//   are interleaved and the processor overlaps them; for small networks that hides the
+//   decoding network's step almost completely, so that the coding network alone on a core
+//   is no faster, and handing every code to the other core only costs.
 constexpr std::int64_t MinBlocksForTwoThreads = 1024;
+constexpr std::int64_t MinStepsForTwoThreads = 4096;
+constexpr std::int64_t MinWeightsForTwoThreads = 2048;
 
 // Writes block `index` (0 .. count - 1, in block order) into `block`, as the training fill.
 // It may be called from both threads at once (each with its own vector).
@@ -34,14 +45,14 @@ using BlockFill = std::function<void(std::int64_t index, KAVO_DATA& block)>;
 // `encoding`'s middle layer rounded to multiples of `codeStep`. `startRequest` is honoured
 // by both networks on the first block and then cleared; `progress` (if set) is called on
 // the calling thread with (0, cycles) first and (c + 1, cycles) after cycle c, when both
-// networks have learnt the cycle's blocks. `threads` below 2 keeps everything on the
-// calling thread; so does work below MinStepsForTwoThreads.
+// networks have learnt the cycle's blocks. `threads` as above.
 // An exception of the progress callback or of either network's learning ends the pass after
 // the second thread has stopped, and goes to the caller.
 void LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                  double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads);
 
-// TrainPass and CompressPass (passes.h) with the number of threads to use (1 or 2).
+// TrainPass and CompressPass (passes.h) with the threads to use (PassThreadsAuto, 1 or 2);
+// TrainPass and CompressPass themselves choose automatically.
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                         const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
                         const TrainProgress& progress, int threads);

@@ -5,7 +5,7 @@
 CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                             Picture& destination, const PassSettings& settings)
 {
-    return CompressPassOn(encoding, decoding, source, destination, settings, PassThreads());
+    return CompressPassOn(encoding, decoding, source, destination, settings, PassThreadsAuto);
 }
 
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
@@ -13,5 +13,5 @@ TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
                       char decimalSeparator, const TrainProgress& progress)
 {
     return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, decimalSeparator, progress,
-                       PassThreads());
+                       PassThreadsAuto);
 }

@@ -248,8 +248,10 @@ TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
     EXPECT_FALSE(start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest, ::testing::Values(1, 2, PassThreadsAuto),
                          [](const ::testing::TestParamInfo<int>& info) {
+                             if (info.param == PassThreadsAuto)
+                                 return std::string("Auto");
                              return std::to_string(info.param) + (info.param == 1 ? "Thread" : "Threads");
                          });
 
