@@ -246,9 +246,11 @@ KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
     double* const biasChanges = layer.DeltaBias;
     for (std::ptrdiff_t lane = 0; lane < stride; lane += 4) {
         const __m256d rate = _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(delta + lane));
-        double* w = weights + lane;
-        double* c = changes + lane;
-        for (int k = 0; k < inputs; ++k, w += stride, c += stride) {
+        // Weight k of the lane's group stands at k * stride + lane; a layer without inputs
+        // has no weight array, so no pointer into it is formed.
+        for (int k = 0; k < inputs; ++k) {
+            double* const w = weights + k * stride + lane;
+            double* const c = changes + k * stride + lane;
             const __m256d change = _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(in + k)),
                                                  _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
             _mm256_store_pd(c, change);
