@@ -75,11 +75,14 @@ void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     double* const e = layer.Delta;
     for (int n = 0; n < layer.Count; ++n)
         e[n] = 0.0;
+    // Weight of neuron j from neuron n at n * Stride + j, indexed from the block's start: a
+    // layer without neurons below has no weight array to point into.
+    const double* const weights = upper.Weights;
+    const std::ptrdiff_t stride = upper.Stride;
     for (int j = 0; j < upper.Count; ++j) {
         const double delta = upper.Delta[j];
-        const double* column = upper.Weights + j;
         for (int n = 0; n < layer.Count; ++n)
-            e[n] = e[n] + (delta * column[static_cast<std::ptrdiff_t>(n) * upper.Stride] + deltaBias[j]);
+            e[n] = e[n] + (delta * weights[n * stride + j] + deltaBias[j]);
     }
     for (int n = 0; n < layer.Count; ++n) {
         const double o = layer.Output[n];
