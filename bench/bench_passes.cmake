@@ -7,4 +7,4 @@ add_executable(kavo_bench_passes
   ${PROJECT_SOURCE_DIR}/tests/engine/reference_engine.cpp)
 target_link_libraries(kavo_bench_passes PRIVATE kavo_coder)
 target_compile_definitions(kavo_bench_passes PRIVATE
-  KAVO_BENCH_PICTURE="${PROJECT_SOURCE_DIR}/../shared/pictures/astronaut.bmp")
+  KAVO_BENCH_PICTURE="${KAVO_PICTURES_DIR}/astronaut.bmp")
