@@ -37,17 +37,67 @@ std::string WithInputSize(std::string shape, std::uint64_t values)
     return shape;
 }
 
-// The leading fields whose leading integer is above 0, as typed.
+// The leading fields whose leading integer is above 0, as typed. One scan of the text, so a
+// long pasted shape does not cost a scan per field.
 std::vector<std::string> LayerFields(const std::string& shape)
 {
     std::vector<std::string> fields;
-    for (int index = 0;; ++index) {
-        std::string field = ShapeField(shape, index);
+    ForEachField(shape, ShapeSeparator, ShapeQuote, [&fields](const std::string& field) {
         if (LeadingInt(field) <= 0)
-            break;
-        fields.push_back(std::move(field));
-    }
+            return false;
+        fields.push_back(field);
+        return true;
+    });
     return fields;
+}
+
+// Separators of `text` that divide fields (those outside quoted stretches).
+std::size_t CountedSeparators(std::string_view text)
+{
+    std::size_t count = 0;
+    bool quoted = false;
+    for (const char ch : text) {
+        if (ch == ShapeQuote)
+            quoted = !quoted;
+        else if (ch == ShapeSeparator && !quoted)
+            ++count;
+    }
+    return count;
+}
+
+// The coding shape: `net` with fields n-1 .. 2n-2 set to the fields reversed. Setting the code
+// layer is one SetField. When the code layer is then the last field, it starts outside a quote
+// and is quoted whole, so every further SetField appends one separator and the quoted field and
+// trims nothing: the mirror is appended directly. Any other text takes the field-by-field way.
+std::string CodingShape(const std::string& net, const std::vector<std::string>& fields)
+{
+    const std::size_t n = fields.size();
+    std::string coding = net;
+    if (n == 0)
+        return coding;
+    SetField(coding, ShapeSeparator, fields[n - 1], static_cast<int>(n - 1), ShapeQuote);
+    if (CountedSeparators(coding) + 1 == n) {
+        for (std::size_t j = 1; j < n; ++j) {
+            coding += ShapeSeparator;
+            coding += QuoteField(fields[n - 1 - j], ShapeSeparator, ShapeQuote);
+        }
+        return coding;
+    }
+    for (std::size_t j = 1; j < n; ++j)
+        SetField(coding, ShapeSeparator, fields[n - 1 - j], static_cast<int>(n - 1 + j), ShapeQuote);
+    return coding;
+}
+
+// The decoding shape: the fields reversed, each quoted where it needs it.
+std::string DecodingShape(const std::vector<std::string>& fields)
+{
+    std::string decoding;
+    for (std::size_t j = 0; j < fields.size(); ++j) {
+        if (j > 0)
+            decoding += ShapeSeparator;
+        decoding += QuoteField(fields[fields.size() - 1 - j], ShapeSeparator, ShapeQuote);
+    }
+    return decoding;
 }
 
 }  // namespace
@@ -61,16 +111,9 @@ CoderShapes DeriveShapes(std::string_view editX, std::string_view editY, std::st
     shapes.NetChanged = shapes.Net != editNet;
 
     const std::vector<std::string> fields = LayerFields(shapes.Net);
-    const int n = static_cast<int>(fields.size());
-    shapes.FieldCount = n;
+    shapes.FieldCount = static_cast<int>(fields.size());
 
-    // Decoding: the fields reversed. Coding: the whole text, with the mirror written from the
-    // code layer on, so fields past the mirrored part stay where they are.
-    shapes.Coding = shapes.Net;
-    for (int j = 0; j < n; ++j) {
-        const std::string& field = fields[n - 1 - j];
-        SetField(shapes.Decoding, ShapeSeparator, field, j, ShapeQuote);
-        SetField(shapes.Coding, ShapeSeparator, field, n - 1 + j, ShapeQuote);
-    }
+    shapes.Coding = CodingShape(shapes.Net, fields);
+    shapes.Decoding = DecodingShape(fields);
     return shapes;
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "text/fields.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -99,3 +104,61 @@ TEST(DeriveShapes, HugeBlockSidesDoNotOverflowOrLoop)
 }
 
 }  // namespace
+
+// The shapes as a plain reading of the steps gives them: every field read and set one by one.
+// The derivation must give the same texts for quoted, unbalanced and trailing-separator shapes.
+namespace {
+
+std::string FieldOf(const std::string& text, int index)
+{
+    std::string field;
+    GetField(text, '-', field, index, '"');
+    return field;
+}
+
+CoderShapes FieldByFieldShapes(const std::string& net)
+{
+    CoderShapes shapes;
+    std::vector<std::string> fields;
+    for (int index = 0; LeadingInt(FieldOf(net, index)) > 0; ++index)
+        fields.push_back(FieldOf(net, index));
+    const int n = static_cast<int>(fields.size());
+    shapes.Coding = net;
+    for (int j = 0; j < n; ++j) {
+        SetField(shapes.Decoding, '-', fields[n - 1 - j], j, '"');
+        SetField(shapes.Coding, '-', fields[n - 1 - j], n - 1 + j, '"');
+    }
+    shapes.FieldCount = n;
+    return shapes;
+}
+
+}  // namespace
+
+TEST(DeriveShapes, SameAsSettingEveryFieldInTurn)
+{
+    std::vector<std::string> texts = {
+        "12-15-8",        "12-15-8-",          "12-15-8---",      "12-\"15\"-8",  "12-\"1-5\"-8",
+        "12-15\"-8",      "12-8-7-\"y-",       "12-8-\"x-",       "12-\"8\"\"\"", "12-8\"-7-9",
+        "12-15-0-7-\"-",  "12-\"\"-8",         "12-8-12-8-12-8",  "12-\"-8",      "12-8-\"",
+        "12- 3 -\"4\"-",  "12-1-1-1-1-1-1-1",  "12-\"2\"-\"3\"-x-\"-\"-"};
+    // Random texts over the characters that matter: digits, separators, quotes, letters, blanks.
+    std::uint32_t state = 12345;
+    const char alphabet[] = "12-\"x 0-9-\"-";
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = "12";
+        const int length = static_cast<int>(state % 24);
+        for (int c = 0; c < length; ++c) {
+            state = state * 1664525u + 1013904223u;
+            text += alphabet[(state >> 16) % (sizeof(alphabet) - 1)];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const CoderShapes got = DeriveShapes("2", "2", text);
+        const CoderShapes want = FieldByFieldShapes(got.Net);
+        EXPECT_EQ(got.FieldCount, want.FieldCount);
+        EXPECT_EQ(got.Coding, want.Coding);
+        EXPECT_EQ(got.Decoding, want.Decoding);
+    }
+}
