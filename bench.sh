@@ -4,4 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
-exec build/release/bench/kavo_bench "$@"
+build/release/bench/kavo_bench "$@"
+if [ -x build/release/bench/kavo_bench_passes ]; then
+  build/release/bench/kavo_bench_passes
+fi
