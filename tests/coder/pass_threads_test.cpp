@@ -22,15 +22,6 @@ namespace {
 
 using Progress = std::vector<std::pair<int, int>>;
 
-PassSettings Settings(int blockX, int blockY, int bits)
-{
-    PassSettings settings;
-    settings.BlockX = blockX;
-    settings.BlockY = blockY;
-    settings.Bits = bits;
-    return settings;
-}
-
 // The training pass read plainly: every block in block order, the coding network, the
 // rounded code, the decoding network.
 void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,

@@ -14,15 +14,6 @@
 
 namespace {
 
-PassSettings Settings(int blockX, int blockY, int bits)
-{
-    PassSettings settings;
-    settings.BlockX = blockX;
-    settings.BlockY = blockY;
-    settings.Bits = bits;
-    return settings;
-}
-
 // A coding and a decoding network built from two shapes.
 struct Networks {
     KAVO_NETWORK Encoding;

@@ -121,3 +121,12 @@ std::vector<double> LayerOutputs(const KAVO_NETWORK& network, int layer)
         outputs.push_back(source.Neurons[n].Output);
     return outputs;
 }
+
+PassSettings Settings(int blockX, int blockY, int bits)
+{
+    PassSettings settings;
+    settings.BlockX = blockX;
+    settings.BlockY = blockY;
+    settings.Bits = bits;
+    return settings;
+}

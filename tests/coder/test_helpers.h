@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "coder/passes.h"
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
+
+// Pass settings of X by Y blocks and `bits` quantization bits.
+PassSettings Settings(int blockX, int blockY, int bits);
 
 // Absolute path of a picture in the shared, read-only test pictures.
 std::string TestPicturePath(const std::string& name);
