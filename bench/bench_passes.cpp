@@ -28,6 +28,7 @@
 #include "coder/pass_threads.h"
 #include "coder/passes.h"
 #include "coder/picture.h"
+#include "tests/coder/plain_compress.h"
 #include "engine/kavo_network.h"
 #include "tests/engine/reference_engine.h"
 
@@ -96,32 +97,9 @@ private:
     std::vector<double> Blocks;
 };
 
-// The compression pass as it was before it had threads: block after block in block order,
-// each network computed by `compute`.
-using ComputeFunction = void (*)(KAVO_NETWORK&, const KAVO_DATA&, KAVO_DATA&);
-
 void NetworkCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
 {
     network.Compute(input, output);
-}
-
-void PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source, Picture& destination,
-                   const PassSettings& settings, ComputeFunction compute)
-{
-    const int mid = MiddleLayer(encoding);
-    const double levels = QuantizationLevels(settings.Bits);
-    KAVO_DATA block(LayerSize(encoding, 0));
-    KAVO_DATA codingOutput;
-    KAVO_DATA code(LayerSize(decoding, 0));
-    KAVO_DATA decoded;
-    double errorSum = 0;
-    BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
-        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
-        compute(encoding, block, codingOutput);
-        FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
-        compute(decoding, code, decoded);
-        WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, errorSum);
-    });
 }
 
 // Seconds of one training click on `picture` with the two shapes, as the window runs it.

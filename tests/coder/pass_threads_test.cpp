@@ -15,6 +15,7 @@
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
 #include "test_helpers.h"
+#include "tests/coder/plain_compress.h"
 #include "tests/engine/reference_engine.h"
 #include "text/numbers.h"
 
@@ -42,31 +43,6 @@ void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pictur
         });
         progress.emplace_back(cycle + 1, cycles);
     }
-}
-
-// The compression pass read plainly.
-CompressResult ReferenceCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                 Picture& destination, const PassSettings& settings)
-{
-    CompressResult result;
-    result.Ran = true;
-    const int mid = MiddleLayer(encoding);
-    const double levels = QuantizationLevels(settings.Bits);
-    KAVO_DATA block(LayerSize(encoding, 0));
-    KAVO_DATA codingOutput;
-    KAVO_DATA code(LayerSize(decoding, 0));
-    KAVO_DATA decoded;
-    BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
-        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
-        ReferenceCompute(encoding, block, codingOutput);
-        FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
-        ReferenceCompute(decoding, code, decoded);
-        WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, result.ErrorSum);
-    });
-    const double total = 3.0 * destination.Width * destination.Height;
-    if (total > 0)
-        result.ErrorText = FormatFixed(result.ErrorSum / total * 100) + " % chyba";
-    return result;
 }
 
 bool SameBits(double a, double b)
@@ -182,7 +158,7 @@ TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
             plainPicture.Reset(std::max(source.Width - cut, 1), std::max(source.Height - cut / 3, 1));
             Picture picture = plainPicture;
             const CompressResult plain =
-                ReferenceCompress(nets.EncodingCopy, nets.DecodingCopy, source, plainPicture, settings);
+                PlainCompress(nets.EncodingCopy, nets.DecodingCopy, source, plainPicture, settings, ReferenceCompute);
             const CompressResult result =
                 CompressPassOn(nets.Encoding, nets.Decoding, source, picture, settings, threads);
             EXPECT_TRUE(result.Ran);

@@ -1,0 +1,28 @@
+#include "tests/coder/plain_compress.h"
+
+#include "coder/blocks.h"
+#include "text/numbers.h"
+
+CompressResult PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                             Picture& destination, const PassSettings& settings, ComputeFunction compute)
+{
+    CompressResult result;
+    result.Ran = true;
+    const int mid = MiddleLayer(encoding);
+    const double levels = QuantizationLevels(settings.Bits);
+    KAVO_DATA block(LayerSize(encoding, 0));
+    KAVO_DATA codingOutput;
+    KAVO_DATA code(LayerSize(decoding, 0));
+    KAVO_DATA decoded;
+    BlockGrid(source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
+        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+        compute(encoding, block, codingOutput);
+        FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
+        compute(decoding, code, decoded);
+        WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, result.ErrorSum);
+    });
+    const double total = 3.0 * destination.Width * destination.Height;
+    if (total > 0)
+        result.ErrorText = FormatFixed(result.ErrorSum / total * 100) + " % chyba";
+    return result;
+}
