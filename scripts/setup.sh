@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libgl-dev fonts-liberation2
   libjpeg-dev libwebp-dev zlib1g-dev
   libcli11-dev nlohmann-json3-dev
-  parallel
+  parallel ccache
   libgtest-dev
   libfann-dev
   locales
