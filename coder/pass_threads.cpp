@@ -102,8 +102,42 @@ void Report(const TrainProgress& progress, int done, int total)
         progress(done, total);
 }
 
-void LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
-                double codeStep, int cycles, bool& startRequest, const TrainProgress& progress)
+// The caller's stop request and block counter as the learning loops use them: one relaxed
+// load per block, and the counter written every CountEvery blocks and at the end of each
+// cycle and of the pass.
+class PassControl {
+public:
+    explicit PassControl(const TrainControl& control)
+        : Stop(control.Stop != nullptr ? control.Stop : &Never), Done(control.BlocksDone)
+    {
+        Count(0);
+    }
+
+    bool StopAsked() const { return Stop->load(std::memory_order_relaxed); }
+
+    void Count(std::int64_t done) const
+    {
+        if (Done != nullptr)
+            Done->store(done, std::memory_order_relaxed);
+    }
+
+    void CountNowAndThen(std::int64_t done) const
+    {
+        if (done % CountEvery == 0)
+            Count(done);
+    }
+
+private:
+    static constexpr std::int64_t CountEvery = 4096;
+    static inline const std::atomic<bool> Never{false};
+    const std::atomic<bool>* Stop;
+    std::atomic<std::int64_t>* Done;
+};
+
+// Each of the learning loops below returns true when a stop request left blocks unlearnt.
+bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
+                double codeStep, int cycles, bool& startRequest, const TrainProgress& progress,
+                const PassControl& control)
 {
     const int mid = MiddleLayer(encoding);
     const int midCount = LayerSize(encoding, mid);
@@ -112,8 +146,13 @@ void LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t cou
     KAVO_DATA code(LayerSize(decoding, 0));
     KAVO_LEARNER coder(encoding);
     KAVO_LEARNER decoder(decoding);
+    std::int64_t done = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         for (std::int64_t b = 0; b < count; ++b) {
+            if (control.StopAsked()) {
+                control.Count(done);
+                return true;
+            }
             // Each network's step in the plain order; the decoding network's forward
             // computation and the coding network's changes do not depend on each other,
             // so the processor overlaps them.
@@ -124,30 +163,41 @@ void LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t cou
             coder.Backward(block);
             decoder.Backward(block);
             startRequest = false;
+            control.CountNowAndThen(++done);
         }
         coder.Finish();
         decoder.Finish();
+        control.Count(done);
         Report(progress, cycle + 1, cycles);
     }
+    return false;
 }
 
 // The pass with one network given as both the coding and the decoding network.
-void LearnOneNetwork(KAVO_NETWORK& network, std::int64_t count, const BlockFill& fill, double codeStep, int cycles,
-                     bool& startRequest, const TrainProgress& progress)
+bool LearnOneNetwork(KAVO_NETWORK& network, std::int64_t count, const BlockFill& fill, double codeStep, int cycles,
+                     bool& startRequest, const TrainProgress& progress, const PassControl& control)
 {
     const int mid = MiddleLayer(network);
     KAVO_DATA block(LayerSize(network, 0));
     KAVO_DATA code(LayerSize(network, 0));
+    std::int64_t done = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
         for (std::int64_t b = 0; b < count; ++b) {
+            if (control.StopAsked()) {
+                control.Count(done);
+                return true;
+            }
             fill(b, block);
             network.Learn(block, block, startRequest ? 0 : 1);
             FillCode(network.Layers[mid], code, [codeStep](double output) { return RoundedCode(output, codeStep); });
             network.Learn(code, block, startRequest ? 0 : 1);
             startRequest = false;
+            control.CountNowAndThen(++done);
         }
+        control.Count(done);
         Report(progress, cycle + 1, cycles);
     }
+    return false;
 }
 
 // Codes on their way from the coding network to the decoding network. The ring is long (up
@@ -162,11 +212,16 @@ std::uint64_t RingEntries(int codeSize)
     return std::clamp<std::uint64_t>(RingBytes / perCode, 64, 16384);
 }
 
-void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
-                     double codeStep, int cycles, bool& startRequest, const TrainProgress& progress)
+bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
+                     double codeStep, int cycles, bool& startRequest, const TrainProgress& progress,
+                     const PassControl& control)
 {
     const int mid = MiddleLayer(encoding);
     const int midCount = LayerSize(encoding, mid);
+    // The first block's stop check comes before the restart, so that a stop before any
+    // block leaves the networks and the request as they are.
+    if (control.StopAsked())
+        return true;
     // The restart of the first block, taken before the threads part: the coding network
     // draws its new weights first, then the decoding network, as in the plain order.
     if (startRequest) {
@@ -204,6 +259,7 @@ void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_
             fill(static_cast<std::int64_t>(next % static_cast<std::uint64_t>(count)), block);
             std::copy_n(ring.data() + next % RingSize * codeSize, codeSize, code.Values);
             decoder.Learn(code, block, 1);
+            control.CountNowAndThen(static_cast<std::int64_t>(next + 1));
             if ((next + 1) % PublishEvery == 0 || next + 1 == known)
                 consumed.store(next + 1, std::memory_order_release);
         }
@@ -221,8 +277,14 @@ void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_
             return known >= learnt || helper.HasFailed();
         });
     };
-    for (int cycle = 0; cycle < cycles && !helper.HasFailed(); ++cycle) {
+    bool stopped = false;
+    for (int cycle = 0; cycle < cycles && !stopped && !helper.HasFailed(); ++cycle) {
         for (std::int64_t b = 0; b < count; ++b) {
+            // The first block was checked before the restart.
+            if (made > 0 && control.StopAsked()) {
+                stopped = true;
+                break;
+            }
             fill(b, block);
             coder.Learn(block, block, 1);
             RoundedCodeOf(coder, mid, midCount, codeStep, code);
@@ -235,16 +297,20 @@ void LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_
             if (made % PublishEvery == 0)
                 produced.store(made, std::memory_order_release);
         }
-        // The cycle ends when the decoding network has learnt its last block as well.
+        // The cycle (or the stopped pass) ends when the decoding network has learnt every
+        // code already made as well.
         produced.store(made, std::memory_order_release);
         waitFor(made);
         if (helper.HasFailed())
             break;
         coder.Finish();
         decoder.Finish();
-        Report(progress, cycle + 1, cycles);
+        control.Count(static_cast<std::int64_t>(made));
+        if (!stopped)
+            Report(progress, cycle + 1, cycles);
     }
     helper.Finish();
+    return stopped;
 }
 
 // ---- compression ----
@@ -416,33 +482,33 @@ int MachineThreads()
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
-void LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
-                 double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads)
+bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
+                 double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
+                 const TrainControl& control)
 {
+    const PassControl passControl(control);
     Report(progress, 0, cycles);
     if (count <= 0 || cycles <= 0) {
         for (int cycle = 0; cycle < cycles; ++cycle)
             Report(progress, cycle + 1, cycles);
-        return;
+        return false;
     }
     if (&encoding == &decoding) {
         // One network as both: its steps follow one another as whole Learn calls.
-        LearnOneNetwork(encoding, count, fill, codeStep, cycles, startRequest, progress);
-        return;
+        return LearnOneNetwork(encoding, count, fill, codeStep, cycles, startRequest, progress, passControl);
     }
     const bool two = threads == PassThreadsAuto
                          ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads &&
                                Weights(encoding) + Weights(decoding) >= MinWeightsForTwoThreads
                          : threads >= 2;
     if (two)
-        LearnInPipeline(encoding, decoding, count, fill, codeStep, cycles, startRequest, progress);
-    else
-        LearnAlone(encoding, decoding, count, fill, codeStep, cycles, startRequest, progress);
+        return LearnInPipeline(encoding, decoding, count, fill, codeStep, cycles, startRequest, progress, passControl);
+    return LearnAlone(encoding, decoding, count, fill, codeStep, cycles, startRequest, progress, passControl);
 }
 
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                         const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
-                        const TrainProgress& progress, int threads)
+                        const TrainProgress& progress, int threads, const TrainControl& control)
 {
     TrainResult result;
     const int mid = MiddleLayer(encoding);
@@ -460,7 +526,8 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
         FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
     };
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
-    LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads);
+    result.Stopped =
+        LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads, control);
     result.PatternText = FormatGeneral(encoding.PatternCount, decimalSeparator);
     return result;
 }

@@ -10,8 +10,8 @@ CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
 
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                       const PassSettings& settings, int cycles, bool& startRequest,
-                      char decimalSeparator, const TrainProgress& progress)
+                      char decimalSeparator, const TrainProgress& progress, const TrainControl& control)
 {
     return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, decimalSeparator, progress,
-                       PassThreadsAuto);
+                       PassThreadsAuto, control);
 }
