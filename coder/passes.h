@@ -1,6 +1,8 @@
 // The compression pass and the training pass over the blocks of a picture.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,10 +37,17 @@ CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
 struct TrainResult {
     bool Ran = false;          // false when the coding network has fewer than 2 layers
     std::string PatternText;   // the coding network's PatternCount in general number format
+    bool Stopped = false;      // a stop request ended the pass before all its blocks were learnt
 };
 
 // Called with (0, cycles) before the first cycle and (c + 1, cycles) after cycle c.
 using TrainProgress = std::function<void(int done, int total)>;
+
+// What the caller of a training pass can do while it runs, from any thread.
+struct TrainControl {
+    const std::atomic<bool>* Stop = nullptr;          // set: the pass ends before its next block
+    std::atomic<std::int64_t>* BlocksDone = nullptr;  // blocks both networks have learnt in this pass, updated now and then (at least every few thousand blocks and at the end of each cycle)
+};
 
 // Trains both networks `cycles` times over every block of `source`. `startRequest` is the
 // restart request (CheckBoxStart): honoured by both Learn calls of the first block, then cleared.
@@ -46,6 +55,10 @@ using TrainProgress = std::function<void(int done, int total)>;
 // before the progress callback. Block pixels outside `source` repeat its last column and row.
 // With no blocks (no picture, a block side below 1) nothing is learnt, `startRequest` keeps
 // its value, and the progress callback and PatternText follow as usual.
+// A stop request (control.Stop) ends the pass at the next block boundary: both networks
+// keep the blocks they have learnt, the same blocks for both, so that the networks and
+// PatternCount are those of a pass that had only those blocks to learn; no further progress
+// call follows, and Stopped is set when blocks were left unlearnt.
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                       const PassSettings& settings, int cycles, bool& startRequest,
-                      char decimalSeparator, const TrainProgress& progress);
+                      char decimalSeparator, const TrainProgress& progress, const TrainControl& control = {});
