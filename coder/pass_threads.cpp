@@ -12,7 +12,6 @@
 
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
-#include "text/numbers.h"
 
 namespace {
 
@@ -441,7 +440,7 @@ void LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
 }
 
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                        const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
+                        const PassSettings& settings, int cycles, bool& startRequest,
                         const TrainProgress& progress, int threads)
 {
     TrainResult result;
@@ -461,7 +460,7 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
     };
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
     LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads);
-    result.PatternText = FormatGeneral(encoding.PatternCount, decimalSeparator);
+    result.PatternCount = encoding.PatternCount;
     return result;
 }
 
@@ -519,8 +518,6 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
         ComputeBlockOnNetworks(encoding, decoding, source, settings, mid, levels, bx, by);
     }
 
-    const std::int64_t total = std::int64_t{target.Width} * target.Height * 3;
-    if (total > 0)
-        result.ErrorText = FormatFixed(result.ErrorSum / static_cast<double>(total) * 100) + " % chyba";
+    result.ValueCount = std::int64_t{target.Width} * target.Height * 3;
     return result;
 }

@@ -10,8 +10,7 @@ CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
 
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                       const PassSettings& settings, int cycles, bool& startRequest,
-                      char decimalSeparator, const TrainProgress& progress)
+                      const TrainProgress& progress)
 {
-    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, decimalSeparator, progress,
-                       PassThreadsAuto);
+    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, progress, PassThreadsAuto);
 }
