@@ -13,7 +13,6 @@
 #include "coder/blocks.h"
 #include "coder/second_thread.h"
 #include "engine/kavo_network.h"
-#include "text/numbers.h"
 
 namespace {
 
@@ -225,9 +224,7 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
         ComputeBlockOnNetworks(encoding, decoding, source, settings, mid, quantizer, bx, by);
     }
 
-    const std::int64_t total = std::int64_t{target.Width} * target.Height * 3;
-    if (total > 0)
-        result.ErrorText = FormatFixed(result.ErrorSum / static_cast<double>(total) * 100) + " % chyba";
+    result.ValueCount = std::int64_t{target.Width} * target.Height * 3;
     return result;
 }
 
