@@ -18,7 +18,7 @@
 
 #include "coder/passes.h"
 #include "ui/controls.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 #include "ui_test_support.h"
 
 namespace {
