@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "coder/code_levels.h"
 #include "coder/picture.h"
 
 class KAVO_NETWORK;
@@ -12,6 +13,7 @@ struct PassSettings {
     int BlockX = 0;  // leading integer of EditX; below 1: no blocks
     int BlockY = 0;  // leading integer of EditY; below 1: no blocks
     int Bits = 4;    // TrackBarBits' position, 1..8 (values outside are taken as 1 or 8)
+    CodeLevels Levels = CodeLevels::Coding;  // the compression pass's levels; training ignores it
 };
 
 struct CompressResult {
@@ -20,7 +22,7 @@ struct CompressResult {
     std::string ErrorText;   // "%f %% chyba", empty when the destination is empty (label keeps its text)
 };
 
-// Codes every block of `source`, truncates the code to 2^bits levels, rebuilds it with
+// Codes every block of `source`, quantizes the code to 2^bits levels (settings.Levels), rebuilds it with
 // `decoding` and writes it into `destination` (which keeps its size).
 // Block pixels outside `source` enter as 0; inputs of the coding network past X*Y*3 are 0;
 // code entries with no neuron of the middle layer behind them are 0; a decoding network
