@@ -19,7 +19,7 @@
 #include "coder/passes.h"
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 #include "ui_test_support.h"
 
 namespace {
