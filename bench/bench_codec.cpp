@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     decoding.Build("8-15-12");
     SeedRandom(1);
     bool start = true;
-    TrainPass(encoding, decoding, source, settings, 2, start, '.', nullptr);
+    TrainPass(encoding, decoding, source, settings, 2, start, nullptr);
 
     std::vector<double> encode, decode, compress;
     std::vector<std::uint8_t> file;
