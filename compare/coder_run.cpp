@@ -1,0 +1,81 @@
+#include "compare/coder_run.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "codec/compressed_file.h"
+#include "coder/blocks.h"
+#include "coder/size_estimate.h"
+#include "quality/measures.h"
+#include "quality/ssim.h"
+#include "text/numbers.h"
+
+PassSettings PassSettingsOf(const CoderSetup& setup) {
+    PassSettings settings;
+    settings.BlockX = setup.BlockX;
+    settings.BlockY = setup.BlockY;
+    settings.Bits = setup.Bits;
+    settings.Levels = setup.Levels;
+    return settings;
+}
+
+CoderShapes ShapesOf(const CoderSetup& setup) {
+    return DeriveShapes(std::to_string(setup.BlockX), std::to_string(setup.BlockY), setup.Net);
+}
+
+void TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
+                const TrainProgress& progress) {
+    if (setup.BlockX < 1 || setup.BlockX > 9 || setup.BlockY < 1 || setup.BlockY > 9)
+        throw std::invalid_argument("blok musí mít strany od 1 do 9 bodů.");
+    if (setup.Bits < 1 || setup.Bits > 8) throw std::invalid_argument("počet bitů musí být od 1 do 8.");
+    if (setup.Cycles < 0) throw std::invalid_argument("počet cyklů nesmí být záporný.");
+    const CoderShapes shapes = ShapesOf(setup);
+    if (shapes.FieldCount < 2)
+        throw std::invalid_argument("tvar sítě „" + setup.Net + "“ nemá vrstvu kódu (např. 12-15-8).");
+    encoding.Build(shapes.Coding);
+    decoding.Build(shapes.Decoding);
+    SeedRandom(setup.Seed);
+    bool startRequest = true;
+    TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, '.', progress);
+}
+
+namespace {
+
+// The window's estimate, read from the text the window shows for it (no source size, so
+// the text is the estimate alone, with all the digits the window shows).
+double EstimateBytes(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const Picture& source,
+                     const PassSettings& settings) {
+    EstimateInput input;
+    input.DestWidth = source.Width;
+    input.DestHeight = source.Height;
+    input.BlockX = settings.BlockX;
+    input.BlockY = settings.BlockY;
+    const std::string decodingShape = std::to_string(LayerSize(decoding, 0));
+    input.DecodingShape = decodingShape;
+    input.Bits = settings.Bits;
+    input.SynapseCount = encoding.SynapseCount;
+    return LeadingNumber(EstimateText(input, "", '.'));
+}
+
+}  // namespace
+
+CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                           const PassSettings& settings) {
+    CoderMeasures measures;
+    measures.Rebuilt.Reset(source.Width, source.Height);
+    const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
+    const double channels = static_cast<double>(source.Width) * source.Height * 3;
+    measures.ErrorPercent = channels > 0 ? pass.ErrorSum / channels * 100 : 0;
+
+    const auto start = std::chrono::steady_clock::now();
+    measures.File = EncodeCompressed(encoding, decoding, source, settings);
+    measures.CodingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    measures.Psnr = Psnr(source, measures.Rebuilt);
+    measures.Ssim = Ssim(source, measures.Rebuilt);
+    measures.EstimateBytes = EstimateBytes(encoding, decoding, source, settings);
+    measures.EstimateBpp = measures.EstimateBytes * 8 / (static_cast<double>(source.Width) * source.Height);
+    measures.FileBpp = BitsPerPixel(static_cast<std::int64_t>(measures.File.size()), source.Width, source.Height);
+    return measures;
+}
