@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,9 @@
 #include "test_helpers.h"
 #include "tests/coder/plain_compress.h"
 #include "tests/engine/reference_engine.h"
+#include "tests/test_common.h"
 
 namespace {
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 const char* LevelsName(CodeLevels levels)
 {
@@ -115,7 +110,7 @@ TEST_P(TrainedLevelsTest, PassCodesAsThePlainPassOnTheChosenLevels)
     decoding.Build("8-15-12");
     SeedRandom(2024);
     bool start = true;
-    TrainPass(encoding, decoding, source, Settings(2, 2, c.Bits), 3, start, '.', nullptr);
+    TrainPass(encoding, decoding, source, Settings(2, 2, c.Bits), 3, start, nullptr);
 
     PassSettings settings = Settings(2, 2, c.Bits);
     settings.Levels = c.Levels;

@@ -1,7 +1,6 @@
 #include "tests/coder/plain_compress.h"
 
 #include "coder/blocks.h"
-#include "text/numbers.h"
 
 CompressResult PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                              Picture& destination, const PassSettings& settings, ComputeFunction compute)
@@ -24,8 +23,6 @@ CompressResult PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, con
         compute(decoding, code, decoded);
         WriteBlock(decoded, block, bx, by, settings.BlockX, settings.BlockY, destination, result.ErrorSum);
     });
-    const double total = 3.0 * destination.Width * destination.Height;
-    if (total > 0)
-        result.ErrorText = FormatFixed(result.ErrorSum / total * 100) + " % chyba";
+    result.ValueCount = std::int64_t{destination.Width} * destination.Height * 3;
     return result;
 }
