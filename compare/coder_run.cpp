@@ -9,7 +9,6 @@
 #include "coder/size_estimate.h"
 #include "quality/measures.h"
 #include "quality/ssim.h"
-#include "text/numbers.h"
 
 PassSettings PassSettingsOf(const CoderSetup& setup) {
     PassSettings settings;
@@ -37,25 +36,23 @@ void TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& en
     decoding.Build(shapes.Decoding);
     SeedRandom(setup.Seed);
     bool startRequest = true;
-    TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, '.', progress);
+    TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress);
 }
 
 namespace {
 
-// The window's estimate, read from the text the window shows for it (no source size, so
-// the text is the estimate alone, with all the digits the window shows).
-double EstimateBytes(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const Picture& source,
-                     const PassSettings& settings) {
+// The window's size estimate for these networks and this picture.
+double WindowEstimate(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const Picture& source,
+                      const PassSettings& settings) {
     EstimateInput input;
-    input.DestWidth = source.Width;
-    input.DestHeight = source.Height;
+    input.PictureWidth = source.Width;
+    input.PictureHeight = source.Height;
     input.BlockX = settings.BlockX;
     input.BlockY = settings.BlockY;
-    const std::string decodingShape = std::to_string(LayerSize(decoding, 0));
-    input.DecodingShape = decodingShape;
+    input.CodeSize = LayerSize(decoding, 0);
     input.Bits = settings.Bits;
     input.SynapseCount = encoding.SynapseCount;
-    return LeadingNumber(EstimateText(input, "", '.'));
+    return EstimateBytes(input);
 }
 
 }  // namespace
@@ -65,8 +62,7 @@ CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const
     CoderMeasures measures;
     measures.Rebuilt.Reset(source.Width, source.Height);
     const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
-    const double channels = static_cast<double>(source.Width) * source.Height * 3;
-    measures.ErrorPercent = channels > 0 ? pass.ErrorSum / channels * 100 : 0;
+    measures.ErrorPercent = pass.ValueCount > 0 ? pass.ErrorPercent() : 0;
 
     const auto start = std::chrono::steady_clock::now();
     measures.File = EncodeCompressed(encoding, decoding, source, settings);
@@ -74,7 +70,7 @@ CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const
 
     measures.Psnr = Psnr(source, measures.Rebuilt);
     measures.Ssim = Ssim(source, measures.Rebuilt);
-    measures.EstimateBytes = EstimateBytes(encoding, decoding, source, settings);
+    measures.EstimateBytes = WindowEstimate(encoding, decoding, source, settings);
     measures.EstimateBpp = measures.EstimateBytes * 8 / (static_cast<double>(source.Width) * source.Height);
     measures.FileBpp = BitsPerPixel(static_cast<std::int64_t>(measures.File.size()), source.Width, source.Height);
     return measures;
