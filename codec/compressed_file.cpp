@@ -95,7 +95,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     info.CodeSize = LayerSize(decoding, 0);
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
-    if (!CodeModels::Fits(info.CodeSize, quantizer.MaxIndex() + 1) ||
+    if (!CodeModels::Fits(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across()) ||
         (info.CodeSize > 0 && grid.Count() > MaxCodeEntries / info.CodeSize))
         throw std::invalid_argument("Kód bloků je pro komprimovaný soubor příliš dlouhý.");
 
@@ -105,7 +105,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
 
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
-    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1);
+    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
     const KAVO_LAYER& middle = encoding.Layers[mid];
     KAVO_DATA block(LayerSize(encoding, 0));
     KAVO_DATA output;
@@ -140,13 +140,14 @@ Picture DecodeCompressed(std::span<const std::uint8_t> bytes)
     Picture picture;
     picture.Reset(info.Width, info.Height, 0);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
-    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1);
+    const BlockGrid grid(picture, info.BlockX, info.BlockY);
+    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
     RangeDecoder decoder(file.Codes);
     KAVO_DATA code(info.CodeSize);
     KAVO_DATA decoded;
     const KAVO_DATA noSource;
     double errorSum = 0;  // WriteBlock's error against no source, not used
-    BlockGrid(picture, info.BlockX, info.BlockY).ForEach([&](int bx, int by) {
+    grid.ForEach([&](int bx, int by) {
         models.BeginBlock(bx == 0);
         for (int q = 0; q < info.CodeSize; ++q) {
             int level = 0;

@@ -122,7 +122,8 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes)
         Bad("Soubor je poškozený: kontrolní součet nesouhlasí.");
     file.Codes = bytes.subspan(crcAt - static_cast<std::size_t>(codeBytes), static_cast<std::size_t>(codeBytes));
 
-    if (!CodeModels::Fits(info.CodeSize, CodeQuantizer(info.Levels, info.Bits).MaxIndex() + 1))
+    const std::int64_t across = static_cast<std::int64_t>((width + blockX - 1) / blockX);
+    if (!CodeModels::Fits(info.CodeSize, CodeQuantizer(info.Levels, info.Bits).MaxIndex() + 1, across))
         Bad("Kód bloku v souboru je příliš dlouhý.");
     if (info.Blocks > 0 && info.CodeSize > MaxCodeEntries / info.Blocks)
         Bad("Kódů bloků v souboru je příliš mnoho.");

@@ -71,21 +71,22 @@ void RangeDecoder::Decode(std::uint32_t cumulative, std::uint32_t frequency)
     Normalize(Low, Range, [this] { Code = Code << 8 | Byte(); });
 }
 
-AdaptiveModel::AdaptiveModel(int symbols)
-    : Frequency(static_cast<std::size_t>(symbols), 1), Total(static_cast<std::uint32_t>(symbols))
+AdaptiveModels::AdaptiveModels(std::size_t count, int symbols)
+    : Symbols(symbols), Frequencies(count * static_cast<std::size_t>(symbols), 1),
+      Totals(count, static_cast<std::uint32_t>(symbols))
 {
-    assert(symbols >= 1 && static_cast<std::uint32_t>(symbols) + Increment <= RangeTotalLimit);
+    assert(symbols >= 1 && symbols <= 1024);
 }
 
 void AdaptiveModel::Update(int symbol)
 {
-    Frequency[static_cast<std::size_t>(symbol)] = static_cast<std::uint16_t>(Frequency[symbol] + Increment);
+    Frequency[symbol] = static_cast<std::uint16_t>(Frequency[symbol] + Increment);
     Total += Increment;
     if (Total + Increment >= RangeTotalLimit) {
         Total = 0;
-        for (std::uint16_t& f : Frequency) {
-            f = static_cast<std::uint16_t>((f + 1) / 2);
-            Total += f;
+        for (int s = 0; s < Symbols; ++s) {
+            Frequency[s] = static_cast<std::uint16_t>((Frequency[s] + 1) / 2);
+            Total += Frequency[s];
         }
     }
 }
@@ -94,8 +95,8 @@ void AdaptiveModel::Encode(RangeEncoder& encoder, int symbol)
 {
     std::uint32_t cumulative = 0;
     for (int s = 0; s < symbol; ++s)
-        cumulative += Frequency[static_cast<std::size_t>(s)];
-    encoder.Encode(cumulative, Frequency[static_cast<std::size_t>(symbol)], Total);
+        cumulative += Frequency[s];
+    encoder.Encode(cumulative, Frequency[symbol], Total);
     Update(symbol);
 }
 
@@ -106,9 +107,9 @@ bool AdaptiveModel::Decode(RangeDecoder& decoder, int& symbol)
         return false;
     std::uint32_t cumulative = 0;
     int s = 0;
-    while (cumulative + Frequency[static_cast<std::size_t>(s)] <= position)
-        cumulative += Frequency[static_cast<std::size_t>(s++)];
-    decoder.Decode(cumulative, Frequency[static_cast<std::size_t>(s)]);
+    while (cumulative + Frequency[s] <= position)
+        cumulative += Frequency[s++];
+    decoder.Decode(cumulative, Frequency[s]);
     symbol = s;
     Update(symbol);
     return true;

@@ -61,11 +61,15 @@ private:
 
 // Adaptive frequencies of `symbols` symbols, each starting at 1; a coded symbol gains
 // Increment, and all are halved (staying at least 1) before the total would reach the limit.
+// A view of frequencies and their total that AdaptiveModels keeps.
 class AdaptiveModel {
 public:
     static constexpr std::uint32_t Increment = 24;
 
-    explicit AdaptiveModel(int symbols = 1);
+    AdaptiveModel(std::uint16_t* frequency, int symbols, std::uint32_t& total)
+        : Frequency(frequency), Symbols(symbols), Total(total)
+    {
+    }
 
     void Encode(RangeEncoder& encoder, int symbol);
     // False when the data cannot come from the encoder.
@@ -74,6 +78,24 @@ public:
 private:
     void Update(int symbol);
 
-    std::vector<std::uint16_t> Frequency;
-    std::uint32_t Total = 0;
+    std::uint16_t* Frequency;
+    int Symbols;
+    std::uint32_t& Total;
+};
+
+// `count` models of `symbols` symbols each (1 <= symbols <= 1024), in two flat arrays: the
+// memory is that of the frequencies and totals alone.
+class AdaptiveModels {
+public:
+    AdaptiveModels(std::size_t count, int symbols);
+
+    AdaptiveModel operator[](std::size_t i)
+    {
+        return AdaptiveModel(Frequencies.data() + i * static_cast<std::size_t>(Symbols), Symbols, Totals[i]);
+    }
+
+private:
+    int Symbols;
+    std::vector<std::uint16_t> Frequencies;
+    std::vector<std::uint32_t> Totals;
 };

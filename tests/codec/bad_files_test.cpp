@@ -131,6 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"FewerWeightsThanTheFileHolds", Field(LayersAt + 4, 11, 4), "zkrácený", true},
         // 2^24 code entries at 17 levels: more frequencies than the models may hold
         BadFileCase{"CodeTooLongForTheModels", WithoutWeights(1u << 24), "příliš dlouhý", true},
+        // a row of 1'000'000 blocks of 30 entries: more than the levels kept of a row may be
+        BadFileCase{"RowTooLongForTheModels",
+                    [](Bytes& f) {
+                        Put(f, WidthAt, 1'000'000, 4);
+                        Put(f, HeightAt, 1, 4);
+                        Put(f, BlockXAt, 1, 4);
+                        WithoutWeights(30)(f);
+                    },
+                    "příliš dlouhý", true},
         // a code of 30 entries (a "30-0" network, no weights) in every 1 x 1 block of
         // 50'000'000 pixels: 1.5e9 entries
         BadFileCase{"TooManyCodeEntries",

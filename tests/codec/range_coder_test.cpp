@@ -40,9 +40,9 @@ TEST_P(RangeCoderTable, StreamComesBackWhole)
     const std::vector<int> symbols = Stream(c);
     std::vector<std::uint8_t> bytes;
     RangeEncoder encoder(bytes);
-    std::vector<AdaptiveModel> models(static_cast<std::size_t>(c.Models), AdaptiveModel(c.Symbols));
+    AdaptiveModels models(static_cast<std::size_t>(c.Models), c.Symbols);
     for (std::size_t i = 0; i < symbols.size(); ++i)
-        models[i % models.size()].Encode(encoder, symbols[i]);
+        models[i % static_cast<std::size_t>(c.Models)].Encode(encoder, symbols[i]);
     encoder.Finish();
 
     // Within 2 % (and a few bytes) of the stream's entropy under its own distribution.
@@ -56,10 +56,10 @@ TEST_P(RangeCoderTable, StreamComesBackWhole)
     EXPECT_LE(bytes.size(), bits / 8 * 1.02 + 8.0 + 4.0 * c.Symbols * c.Models) << "entropy " << bits / 8 << " bytes";
 
     RangeDecoder decoder(bytes);
-    std::vector<AdaptiveModel> readers(static_cast<std::size_t>(c.Models), AdaptiveModel(c.Symbols));
+    AdaptiveModels readers(static_cast<std::size_t>(c.Models), c.Symbols);
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         int symbol = -1;
-        ASSERT_TRUE(readers[i % readers.size()].Decode(decoder, symbol)) << "symbol " << i;
+        ASSERT_TRUE(readers[i % static_cast<std::size_t>(c.Models)].Decode(decoder, symbol)) << "symbol " << i;
         ASSERT_EQ(symbol, symbols[i]) << "symbol " << i;
     }
     EXPECT_EQ(decoder.Consumed(), bytes.size());
