@@ -13,7 +13,6 @@
 #include "coder/blocks.h"
 #include "coder/second_thread.h"
 #include "engine/kavo_network.h"
-#include "text/numbers.h"
 
 namespace {
 
@@ -66,9 +65,10 @@ constexpr std::int64_t ChunkSlots = 256;
 
 class ChunkedCompression {
 public:
-    ChunkedCompression(const Picture& source, Picture& target, const PassSettings& settings, int mid, double levels)
+    ChunkedCompression(const Picture& source, Picture& target, const PassSettings& settings, int mid,
+                       const CodeQuantizer& quantizer)
         : Source(source), Target(target), BlockX(settings.BlockX), BlockY(settings.BlockY), Mid(mid),
-          Levels(levels), Grid(source, settings.BlockX, settings.BlockY)
+          Quantizer(quantizer), Grid(source, settings.BlockX, settings.BlockY)
     {
         // A block writes only the pixels it covers, so the picture bounds what a chunk holds
         // however large a block size the edits ask for.
@@ -113,7 +113,7 @@ public:
             const double* middle = coder.Coding.Outputs(Mid);
             const int midCount = coder.Coding.Count(Mid);
             for (int q = 0; q < coder.Code.Count; ++q)
-                coder.Code.Values[q] = q < midCount ? TruncatedCode(middle[q], Levels) : 0.0;
+                coder.Code.Values[q] = q < midCount ? Quantizer.Value(middle[q]) : 0.0;
             coder.Decoding.Run(coder.Code);
             const int last = coder.Decoding.LayerCount() - 1;
             WriteCodedBlock(coder.Decoding.Outputs(last), coder.Decoding.Count(last), coder.Block, bx, by, BlockX,
@@ -143,7 +143,7 @@ private:
     const int BlockX;
     const int BlockY;
     const int Mid;
-    const double Levels;
+    const CodeQuantizer Quantizer;
     const BlockGrid Grid;
     std::int64_t ChunkBlocks = 1;
     std::int64_t Chunks = 0;
@@ -156,7 +156,7 @@ private:
 // Runs the networks themselves on block `index`, so that their neurons hold what a plain
 // pass leaves: the Net and Output of its last block.
 void ComputeBlockOnNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                            const PassSettings& settings, int mid, double levels, int bx, int by)
+                            const PassSettings& settings, int mid, const CodeQuantizer& quantizer, int bx, int by)
 {
     KAVO_DATA block(LayerSize(encoding, 0));
     KAVO_DATA codingOutput;
@@ -164,7 +164,7 @@ void ComputeBlockOnNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
     KAVO_DATA decoded;
     FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
     encoding.Compute(block, codingOutput);
-    FillCode(encoding.Layers[mid], code, [levels](double output) { return TruncatedCode(output, levels); });
+    FillCode(encoding.Layers[mid], code, [&quantizer](double output) { return quantizer.Value(output); });
     decoding.Compute(code, decoded);
 }
 
@@ -186,8 +186,8 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
     // Where the pass writes: the destination, or nothing when its bytes do not match its size.
     Picture none;
     Picture& target = destination.IsValid() ? destination : none;
-    const double levels = QuantizationLevels(settings.Bits);
-    ChunkedCompression work(source, target, settings, mid, levels);
+    const CodeQuantizer quantizer(settings.Levels, settings.Bits);
+    ChunkedCompression work(source, target, settings, mid, quantizer);
     if (work.BlockCount() > 0) {
         BlockCoder own(encoding, decoding);
         std::unique_ptr<BlockCoder> other;
@@ -221,12 +221,10 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
         if (helper)
             helper->Finish();
         const auto [bx, by] = work.Origin(work.BlockCount() - 1);
-        ComputeBlockOnNetworks(encoding, decoding, source, settings, mid, levels, bx, by);
+        ComputeBlockOnNetworks(encoding, decoding, source, settings, mid, quantizer, bx, by);
     }
 
-    const std::int64_t total = std::int64_t{target.Width} * target.Height * 3;
-    if (total > 0)
-        result.ErrorText = FormatFixed(result.ErrorSum / static_cast<double>(total) * 100) + " % chyba";
+    result.ValueCount = std::int64_t{target.Width} * target.Height * 3;
     return result;
 }
 

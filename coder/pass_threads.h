@@ -1,6 +1,6 @@
 // The training and compression passes on one or two threads. Both give exactly the results
 // of a plain single-threaded pass: the same weights, PatternCount and restart handling, the
-// same picture, error sum and error text, and the same Net and Output left in the neurons.
+// same picture and error sum, and the same Net and Output left in the neurons.
 //
 // Training: the coding network learns block i + 1 on the calling thread while a second
 // thread has the decoding network learn block i from the code the coding network gave for
@@ -56,7 +56,7 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
 // TrainPass and CompressPass (passes.h) with the threads to use (PassThreadsAuto, 1 or 2);
 // TrainPass and CompressPass themselves choose automatically.
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                        const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
+                        const PassSettings& settings, int cycles, bool& startRequest,
                         const TrainProgress& progress, int threads, const TrainControl& control = {});
 CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                               Picture& destination, const PassSettings& settings, int threads);

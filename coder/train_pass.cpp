@@ -13,7 +13,6 @@
 #include "coder/code_ring.h"
 #include "coder/second_thread.h"
 #include "engine/kavo_network.h"
-#include "text/numbers.h"
 
 namespace {
 
@@ -272,7 +271,7 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
 }
 
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                        const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
+                        const PassSettings& settings, int cycles, bool& startRequest,
                         const TrainProgress& progress, int threads, const TrainControl& control)
 {
     TrainResult result;
@@ -293,14 +292,14 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
     result.Stopped =
         LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads, control);
-    result.PatternText = FormatGeneral(encoding.PatternCount, decimalSeparator);
+    result.PatternCount = encoding.PatternCount;
     return result;
 }
 
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                      const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
+                      const PassSettings& settings, int cycles, bool& startRequest,
                       const TrainProgress& progress, const TrainControl& control)
 {
-    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, decimalSeparator, progress,
+    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, progress,
                        PassThreadsAuto, control);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <string>
 
+#include "coder/shapes.h"
 #include "engine/kavo_network.h"
 
 class QCheckBox;
@@ -24,7 +25,6 @@ class TShape;
 extern KAVO_NETWORK EncodingNetwork;  // the coding network (autoencoder)
 extern KAVO_NETWORK DecodingNetwork;  // the decoding network
 extern std::string NetworkName;       // "Name" of the network file loaded last
-extern std::string NetworkType;       // "Type" of the network file loaded last
 extern std::string AppDir;            // folder of the running program
 extern int InitialWidth;              // the window's size when it was created: its minimum
 extern int InitialHeight;
@@ -83,6 +83,10 @@ public:
     TLabel* Label10 = nullptr;
     TShape* Shape = nullptr;
 
+    // The coding and decoding shapes derived from the block size and EditNet when they last
+    // changed: what LabelNetIn and LabelNetOut show and ButtonBuild builds.
+    CoderShapes Shapes;
+
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
     void ButtonBuildClick(QObject* Sender);
@@ -123,6 +127,3 @@ private:
 
 // Makes the destination picture white at the source picture's size.
 void ResetDestination(TFormBase& form);
-
-// The application's one window.
-extern TFormBase* FormBase;

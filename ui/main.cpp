@@ -11,13 +11,11 @@ int main(int argc, char** argv) {
     try {
         TApplication application(argc, argv);
         TFormBase window;
-        FormBase = &window;
         // Placed at the centre of the desktop when first shown.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.move(screen->availableGeometry().center() - window.rect().center());
         window.show();
         application.exec();
-        FormBase = nullptr;
     } catch (...) {
         // Only start-up and shut-down can get here: handlers show their own errors.
         ShowError(ExceptionMessage(std::current_exception()));

@@ -39,7 +39,6 @@ void TFormBase::BitBtnLoadClick(QObject*) {
     LoadFromIni(loaded, OpenDialog->FileName, name, type, shape);
     EncodingNetwork.Swap(loaded);
     NetworkName = name;
-    NetworkType = type;
 
     std::string field;
     GetField(NetworkName, RecordSeparator, field, 1, RecordQuote);

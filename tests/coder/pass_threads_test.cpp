@@ -19,7 +19,7 @@
 #include "test_helpers.h"
 #include "tests/coder/plain_compress.h"
 #include "tests/engine/reference_engine.h"
-#include "text/numbers.h"
+#include "tests/test_common.h"
 
 namespace {
 
@@ -45,11 +45,6 @@ void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pictur
         });
         progress.emplace_back(cycle + 1, cycles);
     }
-}
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 Picture Coffee()
@@ -134,13 +129,13 @@ TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
         Progress progress;
         SeedRandom(77);
         const TrainResult result =
-            TrainPassOn(nets.Encoding, nets.Decoding, source, settings, c.cycles, start, '.',
+            TrainPassOn(nets.Encoding, nets.Decoding, source, settings, c.cycles, start,
                         [&](int done, int total) { progress.emplace_back(done, total); }, threads);
         EXPECT_TRUE(result.Ran);
         nets.ExpectAlike();
         EXPECT_FALSE(start);
         EXPECT_EQ(progress, plainProgress);
-        EXPECT_EQ(result.PatternText, FormatGeneral(nets.EncodingCopy.PatternCount, '.'));
+        EXPECT_TRUE(SameBits(result.PatternCount, nets.EncodingCopy.PatternCount));
     }
 }
 
@@ -165,7 +160,7 @@ TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
                 CompressPassOn(nets.Encoding, nets.Decoding, source, picture, settings, threads);
             EXPECT_TRUE(result.Ran);
             EXPECT_TRUE(SameBits(result.ErrorSum, plain.ErrorSum)) << result.ErrorSum << " vs " << plain.ErrorSum;
-            EXPECT_EQ(result.ErrorText, plain.ErrorText);
+            EXPECT_EQ(result.ValueCount, plain.ValueCount);
             EXPECT_TRUE(picture.Rgb == plainPicture.Rgb);
             // The neurons hold what the last block left, and no weight has moved.
             nets.ExpectAlike();
@@ -192,7 +187,7 @@ TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
         if (done == 2)
             throw std::runtime_error("stop");
     };
-    EXPECT_THROW(TrainPassOn(nets.Encoding, nets.Decoding, source, settings, 5, start, '.', stopAfterTwo, threads),
+    EXPECT_THROW(TrainPassOn(nets.Encoding, nets.Decoding, source, settings, 5, start, stopAfterTwo, threads),
                  std::runtime_error);
     EXPECT_EQ(progress, (Progress{{0, 5}, {1, 5}, {2, 5}}));
     nets.ExpectAlike();
@@ -212,7 +207,7 @@ TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
     ReferenceTrain(nets.EncodingCopy, nets.EncodingCopy, source, settings, 2, plainStart, plainProgress);
     bool start = true;
     SeedRandom(5);
-    TrainPassOn(nets.Encoding, nets.Encoding, source, settings, 2, start, '.', nullptr, threads);
+    TrainPassOn(nets.Encoding, nets.Encoding, source, settings, 2, start, nullptr, threads);
     EXPECT_EQ(NetworkDifference(nets.Encoding, nets.EncodingCopy), "");
     EXPECT_FALSE(start);
 }
@@ -245,7 +240,7 @@ TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
             std::vector<std::int64_t> counted;
             SeedRandom(31);
             const TrainResult result = TrainPassOn(
-                nets.Encoding, nets.Decoding, source, settings, Cycles, start, '.',
+                nets.Encoding, nets.Decoding, source, settings, Cycles, start,
                 [&](int done, int total) {
                     progress.emplace_back(done, total);
                     counted.push_back(blocksDone.load());
@@ -265,7 +260,7 @@ TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
             EXPECT_EQ(progress, expectedProgress);
             EXPECT_EQ(counted, expectedCounts);
             EXPECT_EQ(blocksDone.load(), stopAfter * blocks);
-            EXPECT_EQ(result.PatternText, FormatGeneral(nets.EncodingCopy.PatternCount, '.'));
+            EXPECT_TRUE(SameBits(result.PatternCount, nets.EncodingCopy.PatternCount));
         }
     }
 }

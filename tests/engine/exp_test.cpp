@@ -8,17 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/test_common.h"
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+namespace {
 
 // |y - e^x| in units of the last place of e^x, e^x taken in long double (64-bit mantissa).
 double UlpError(double y, double x)

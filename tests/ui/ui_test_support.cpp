@@ -32,7 +32,6 @@ void FormTest::SetUp() {
     });
     Dragging = false;
     form = std::make_unique<TFormBase>();
-    FormBase = form.get();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     ASSERT_TRUE(errors.empty()) << errors.front();
@@ -40,7 +39,6 @@ void FormTest::SetUp() {
 
 void FormTest::TearDown() {
     EXPECT_TRUE(answers_.empty()) << "dialog answers left unused";
-    FormBase = nullptr;
     form.reset();
     TFileDialog::SetAnswer(nullptr);
     SetErrorSink(nullptr);

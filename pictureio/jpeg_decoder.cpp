@@ -17,8 +17,8 @@
 
 #include <jpeglib.h>
 
-#include "ui/picture_decoders.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_decoders.h"
+#include "pictureio/picture_loader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 
 #include <QString>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "ui/picture_decoders.h"
+#include "pictureio/picture_decoders.h"
 
 PictureFormat PictureFormatForName(const std::string& fileName) {
     const QString ending = QString::fromStdString(fileName).right(4).toLower();

@@ -1,4 +1,5 @@
 // Decoding BMP and JPEG pictures: every BMP depth, the JPEG kinds, and bad input.
+#include <QTemporaryDir>
 #include <cctype>
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 
 #include <jpeglib.h>
 
-#include "ui/picture_loader.h"
-#include "ui_test_support.h"
+#include "pictureio/picture_loader.h"
+#include "pictures_dir.h"
 
 namespace {
 

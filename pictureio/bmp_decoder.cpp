@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "ui/picture_decoders.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_decoders.h"
+#include "pictureio/picture_loader.h"
 
 namespace {
 
