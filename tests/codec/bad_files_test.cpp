@@ -151,6 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
                         WithoutWeights(30)(f);
                     },
                     "příliš mnoho", true},
+        // 50'000'000 blocks through a "3-2000" network of 8000 values: 4e11 steps of work
+        BadFileCase{"TooMuchWorkToDecode",
+                    [](Bytes& f) {
+                        Put(f, WidthAt, 10'000, 4);
+                        Put(f, HeightAt, 5'000, 4);
+                        Put(f, BlockXAt, 1, 4);
+                        Put(f, BlockYAt, 1, 4);
+                        Put(f, LayersAt + 4, 2000, 4);
+                        f.erase(f.begin() + NetworkAt, f.begin() + CodeLengthAt);
+                        f.insert(f.begin() + NetworkAt, 2000 * 4 * 8, 0);
+                        FixCrc(f);
+                    },
+                    "příliš dlouho", true},
         // codes one byte short, or one byte long, for what the blocks need
         BadFileCase{"CodesShort",
                     [](Bytes& f) {
