@@ -39,7 +39,7 @@ void Seed(const std::string& path, const char* coding, const char* decoding, int
     settings.Levels = levels;
     SeedRandom(11);
     bool start = true;
-    TrainPass(encoding, decodingNetwork, picture, settings, 3, start, '.', nullptr);
+    TrainPass(encoding, decodingNetwork, picture, settings, 3, start, nullptr);
     WriteFileAtomically(path, EncodeCompressed(encoding, decodingNetwork, picture, settings));
 }
 

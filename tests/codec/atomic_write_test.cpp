@@ -52,6 +52,18 @@ TEST_F(AtomicWrite, NewFileHoldsTheBytesAndNothingElseIsLeft)
     EXPECT_EQ(Names(), std::vector<std::string>{"a.kvb"});
 }
 
+// A new file gets what the process's umask lets a new file have, not the temporary file's
+// owner-only permissions.
+TEST_F(AtomicWrite, NewFileFollowsTheUmask)
+{
+    const mode_t before = ::umask(027);
+    WriteFileAtomically((Folder / "d.kvb").string(), std::vector<std::uint8_t>{4});
+    ::umask(before);
+    struct stat status {};
+    ASSERT_EQ(::stat((Folder / "d.kvb").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
 TEST_F(AtomicWrite, ReplacesALongerFileWholeAndKeepsItsPermissions)
 {
     const fs::path path = Folder / "b.kvb";

@@ -9,7 +9,7 @@ TrainedNetworks::TrainedNetworks(const char* coding, const char* decoding, const
     Decoding.Build(decoding);
     SeedRandom(seed);
     bool start = true;
-    TrainPass(Encoding, Decoding, picture, settings, cycles, start, '.', nullptr);
+    TrainPass(Encoding, Decoding, picture, settings, cycles, start, nullptr);
 }
 
 Picture TrainedNetworks::Compressed(const Picture& source, const PassSettings& settings)

@@ -58,15 +58,14 @@ TEST_P(RoundTrip, DecodesToThePassPictureOnBothLevels)
 
         if (c.Photograph) {
             EstimateInput estimate;
-            estimate.DestWidth = source.Width;
-            estimate.DestHeight = source.Height;
+            estimate.PictureWidth = source.Width;
+            estimate.PictureHeight = source.Height;
             estimate.BlockX = c.BlockX;
             estimate.BlockY = c.BlockY;
-            estimate.DecodingShape = c.Decoding;
+            estimate.CodeSize = LeadingInt(c.Decoding);
             estimate.Bits = c.Bits;
             estimate.SynapseCount = nets.Encoding.SynapseCount;
-            const double estimateBytes = LeadingNumber(EstimateText(estimate, "", '.'));
-            EXPECT_LT(static_cast<double>(file.size()), estimateBytes);
+            EXPECT_LT(static_cast<double>(file.size()), EstimateBytes(estimate));
         }
     }
 }
