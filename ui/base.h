@@ -7,6 +7,7 @@
 
 #include "coder/shapes.h"
 #include "engine/kavo_network.h"
+#include "ui/pass_report.h"
 
 class QCheckBox;
 class QLabel;
@@ -86,6 +87,8 @@ public:
     // The coding and decoding shapes derived from the block size and EditNet when they last
     // changed: what LabelNetIn and LabelNetOut show and ButtonBuild builds.
     CoderShapes Shapes;
+    // The size estimate LabelNeuron shows, in bytes.
+    double ShownEstimate = 0;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -114,6 +117,12 @@ public:
     void DragBegin(QPoint cursor);
     void DragMove(QPoint cursor);
     void DragEnd();
+
+signals:
+    // After every compression pass that ran, once the labels show its result.
+    void CompressionPassDone(const PassReport& report);
+    // After both networks were built anew.
+    void NetworksBuilt();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
