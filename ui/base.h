@@ -3,6 +3,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <atomic>
 #include <string>
 
 #include "coder/shapes.h"
@@ -113,6 +114,21 @@ public:
     void EditYChange(QObject* Sender);
     void TrackBarBitsChange(QObject* Sender);
 
+    // What ButtonSourceClick and BitBtnLoadClick do with the file their dialog gave: the
+    // menu, the recent pictures and dropped files reach the same steps this way.
+    void LoadSourceFile(const std::string& fileName, QObject* Sender);
+    void LoadNetworkFile(const std::string& fileName);
+
+    // True while a pass runs on worker threads and the window's event loop keeps running:
+    // the controls that would change the networks, the picture or the settings under it
+    // are disabled meanwhile.
+    bool PassRunning() const { return passRunning_; }
+    // Asks the running training pass to stop at its next block.
+    void StopPass();
+
+    // The file the source picture was loaded from (empty before the first load).
+    std::string SourceFileName;
+
     // The drag steps of the picture mouse handlers, with the cursor's screen position.
     void DragBegin(QPoint cursor);
     void DragMove(QPoint cursor);
@@ -123,6 +139,10 @@ signals:
     void CompressionPassDone(const PassReport& report);
     // After both networks were built anew.
     void NetworksBuilt();
+    // A source picture was loaded from the file.
+    void SourceLoaded(const QString& fileName);
+    // A pass began or ended (PassRunning).
+    void PassRunningChanged(bool running);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -132,6 +152,10 @@ private:
     void SetTabOrder();
     void BindEvents();
     void FollowBottomAnchors();
+    void SetPassRunning(bool running);
+
+    bool passRunning_ = false;
+    std::atomic<bool> stopRequest_{false};
 };
 
 // Makes the destination picture white at the source picture's size.

@@ -3,14 +3,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMenuBar>
+#include <QMenu>
 #include <QStatusBar>
 
 #include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/destination_views.h"
 #include "ui/history_dock.h"
+#include "ui/main_window.h"
 #include "ui/picture_measures.h"
 
 namespace {
@@ -26,14 +26,14 @@ QAction* ViewAction(QMenu* menu, QActionGroup* group, const char* name, const QS
 
 }  // namespace
 
-void InstallMeasures(QMainWindow& frame, TFormBase& form) {
+void InstallMeasures(TMainWindow& frame) {
+    TFormBase& form = *frame.Form;
     auto* views = new TDestinationViews(form);
     auto* history = new THistoryDock(&frame);
     frame.addDockWidget(Qt::RightDockWidgetArea, history);
     history->hide();
 
-    QMenu* menu = frame.menuBar()->addMenu(QStringLiteral("&Zobrazit"));
-    menu->setObjectName(QStringLiteral("MenuZobrazit"));
+    QMenu* menu = frame.AddMenu(QStringLiteral("&Zobrazit"), QStringLiteral("MenuZobrazit"));
     auto* group = new QActionGroup(menu);
     QAction* rebuilt = ViewAction(menu, group, "ActionViewRebuilt", QStringLiteral("Rekonstruovaný obraz"), "1");
     QAction* difference = ViewAction(menu, group, "ActionViewDifference", QStringLiteral("Rozdíl od zdroje"), "2");

@@ -3,7 +3,6 @@
 // compression pass in the status bar, and the history dock.
 #pragma once
 
-class QMainWindow;
-class TFormBase;
+class TMainWindow;
 
-void InstallMeasures(QMainWindow& frame, TFormBase& form);
+void InstallMeasures(TMainWindow& window);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLogValueAxis>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -31,31 +30,22 @@
 #include "ui/controls.h"
 #include "ui/destination_views.h"
 #include "ui/history_dock.h"
-#include "ui/measures_menu.h"
-#include "ui_test_support.h"
+#include "main_window_test_support.h"
 
 namespace {
 
-// The window with its measures installed in a main window of its own.
-class Measures : public FormTest {
+// The whole window, with the measures the frame installs.
+class Measures : public MainWindowTest {
 protected:
     void SetUp() override {
-        FormTest::SetUp();
-        frame = std::make_unique<QMainWindow>();
-        InstallMeasures(*frame, *form);
-        frame->show();
+        MainWindowTest::SetUp();
         views = form->findChild<TDestinationViews*>();
-        history = frame->findChild<THistoryDock*>();
+        history = main->findChild<THistoryDock*>();
         ASSERT_NE(views, nullptr);
         ASSERT_NE(history, nullptr);
     }
-    void TearDown() override {
-        frame.reset();
-        FormTest::TearDown();
-    }
 
-    QAction* Action(const char* name) const { return frame->findChild<QAction*>(QString::fromLatin1(name)); }
-    QString StatusText() const { return frame->findChild<QLabel*>(QStringLiteral("LabelMeasures"))->text(); }
+    QString StatusText() const { return main->findChild<QLabel*>(QStringLiteral("LabelMeasures"))->text(); }
 
     // What ImageDestination paints, over the picture's area.
     QImage Painted() const {
@@ -90,7 +80,6 @@ protected:
         ASSERT_TRUE(errors.empty()) << errors.front();
     }
 
-    std::unique_ptr<QMainWindow> frame;
     TDestinationViews* views = nullptr;
     THistoryDock* history = nullptr;
 };
@@ -144,9 +133,8 @@ TEST_F(Measures, ViewsChangeOnlyWhatIsPainted) {
 }
 
 TEST_F(Measures, KeysOneTwoThreeChooseTheView) {
-    frame->activateWindow();
+    Activate();
     form->ButtonBuild->setFocus();
-    QApplication::setActiveWindow(frame.get());
     const struct {
         Qt::Key Key;
         DestinationView View;
@@ -154,7 +142,7 @@ TEST_F(Measures, KeysOneTwoThreeChooseTheView) {
                  {Qt::Key_2, DestinationView::Difference},
                  {Qt::Key_1, DestinationView::Rebuilt}};
     for (const auto& c : cases) {
-        QTest::keyClick(frame.get(), c.Key);
+        QTest::keyClick(main, c.Key);
         EXPECT_EQ(views->View(), c.View) << QKeySequence(c.Key).toString().toStdString();
     }
 }
@@ -192,10 +180,10 @@ TEST_F(Measures, BlockViewColoursEachBlockByItsError) {
             EXPECT_EQ(painted.pixelColor(x, y), ErrorColour(x < 2 ? 0 : 1));
         }
     const auto* legend = views->Legend();
-    EXPECT_TRUE(legend->isVisibleTo(frame.get()));
+    EXPECT_TRUE(legend->isVisibleTo(main));
     EXPECT_EQ(legend->findChild<QLabel*>(QStringLiteral("BlockErrorLegendLargest"))->text(), "20.000 %");
     Action("ActionViewRebuilt")->trigger();
-    EXPECT_FALSE(legend->isVisibleTo(frame.get()));
+    EXPECT_FALSE(legend->isVisibleTo(main));
 }
 
 TEST_F(Measures, TooltipNamesTheBlockItsErrorAndItsCode) {
@@ -340,7 +328,7 @@ TEST_F(Measures, HistorySavesAsCsvWithExactFigures) {
     ASSERT_TRUE(errors.empty()) << errors.front();
 
     AnswerNext(TempPath("history"));
-    Click(frame->findChild<QPushButton*>(QStringLiteral("ButtonHistoryCsv")));
+    Click(main->findChild<QPushButton*>(QStringLiteral("ButtonHistoryCsv")));
     ASSERT_TRUE(errors.empty()) << errors.front();
     const auto rows = CsvRows(TempPath("history.csv"));
     ASSERT_FALSE(rows.empty());
@@ -364,7 +352,7 @@ TEST_F(Measures, HistorySavesAsCsvWithExactFigures) {
     // A folder that does not exist: a clear message and no file.
     const std::string missing = TempPath("no folder/history.csv");
     AnswerNext(missing);
-    Click(frame->findChild<QPushButton*>(QStringLiteral("ButtonHistoryCsv")));
+    Click(main->findChild<QPushButton*>(QStringLiteral("ButtonHistoryCsv")));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Průběh učení nelze uložit"), std::string::npos) << errors[0];
     EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
