@@ -113,7 +113,11 @@ QString TDestinationViews::ToolTipAt(QPoint position) {
     const std::string text = "Blok " + std::to_string(column) + ", " + std::to_string(row) + " (x " +
                              std::to_string(bx) + ", y " + std::to_string(by) + ")\nChyba " +
                              FixedText(errors.Percent[block], 3) + " %\nSSIM " + FixedText(errors.Ssim[block], 3) +
-                             "\nKód " + CodeLevelsText(EncodingNetwork, source, *settings_, bx, by);
+                             "\nKód " +
+                             // While a pass runs the networks change on its threads: their code is
+                             // not read then.
+                             (form_.PassRunning() ? std::string("(během průchodu neznámý)")
+                                                  : CodeLevelsText(EncodingNetwork, source, *settings_, bx, by));
     return QString::fromStdString(text);
 }
 

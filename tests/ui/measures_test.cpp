@@ -129,6 +129,16 @@ TEST_F(Measures, ViewsChangeOnlyWhatIsPainted) {
         EXPECT_EQ(Painted() == rebuilt, c.View == DestinationView::Rebuilt);
         EXPECT_EQ(Snapshot(), before);
         EXPECT_EQ(StatusText(), status);
+        // An export is the rebuilt picture whatever the view.
+        const std::string exported = TempPath(std::string(c.Action) + ".png");
+        AnswerNext(exported);
+        Action("ActionExportPicture")->trigger();
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        QImage saved(QString::fromStdString(exported));
+        ASSERT_FALSE(saved.isNull());
+        saved = saved.convertToFormat(QImage::Format_RGB888);
+        EXPECT_EQ(saved, QImage(destination.Rgb.data(), destination.Width, destination.Height, destination.Width * 3,
+                                QImage::Format_RGB888));
     }
 }
 
