@@ -73,10 +73,10 @@ struct Lesson {
 };
 
 // Runs learn(b) for every block b of every cycle on the calling thread, with the stop
-// checks and the count, then finishCycle() and the progress call after each cycle. True
-// when a stop request left blocks unlearnt (as for each of the learning loops below).
-template <typename Learn, typename FinishCycle>
-bool EveryBlock(const Lesson& lesson, Learn&& learn, FinishCycle&& finishCycle)
+// checks and the count, and the progress call after each cycle. True when a stop request
+// left blocks unlearnt (as for each of the learning loops below).
+template <typename Learn>
+bool EveryBlock(const Lesson& lesson, Learn&& learn)
 {
     std::int64_t done = 0;
     for (int cycle = 0; cycle < lesson.Cycles; ++cycle) {
@@ -88,7 +88,6 @@ bool EveryBlock(const Lesson& lesson, Learn&& learn, FinishCycle&& finishCycle)
             learn(b);
             lesson.Control.CountNowAndThen(++done);
         }
-        finishCycle();
         lesson.Control.Count(done);
         Report(lesson.Progress, cycle + 1, lesson.Cycles);
     }
@@ -117,10 +116,6 @@ bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& le
             coder.Backward(block);
             decoder.Backward(block);
             startRequest = false;
-        },
-        [&] {
-            coder.Finish();
-            decoder.Finish();
         });
 }
 
@@ -139,8 +134,7 @@ bool LearnOneNetwork(KAVO_NETWORK& network, const Lesson& lesson, bool& startReq
             FillCode(network.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
             network.Learn(code, block, startRequest ? 0 : 1);
             startRequest = false;
-        },
-        [] {});
+        });
 }
 
 // Closes the ring on every way out of the writing side, so that the reader ends.
@@ -226,8 +220,6 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
             readerEnded = true;
             break;
         }
-        coder.Finish();
-        decoder.Finish();
         control.Count(static_cast<std::int64_t>(ring.Pushed()));
         if (!stopped)
             Report(lesson.Progress, cycle + 1, lesson.Cycles);
