@@ -90,6 +90,8 @@ public:
     CoderShapes Shapes;
     // The size estimate LabelNeuron shows, in bytes.
     double ShownEstimate = 0;
+    // The levels the compression pass codes on (Síť → Kódovat na úrovních učení).
+    CodeLevels Levels = CodeLevels::Coding;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -164,6 +166,9 @@ private:
     bool passRunning_ = false;
     std::atomic<bool> stopRequest_{false};
 };
+
+// The compression pass's settings as the controls show them: block size, bits, levels.
+PassSettings ReadPassSettings(const TFormBase& form);
 
 // Makes the destination picture white at the source picture's size.
 void ResetDestination(TFormBase& form);

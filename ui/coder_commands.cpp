@@ -14,17 +14,14 @@
 #include "ui/controls.h"
 #include "ui/error_display.h"
 
-namespace {
-
 PassSettings ReadPassSettings(const TFormBase& form) {
     PassSettings settings;
     settings.BlockX = LeadingInt(TextOf(form.EditX));
     settings.BlockY = LeadingInt(TextOf(form.EditY));
     settings.Bits = form.TrackBarBits->value();
+    settings.Levels = form.Levels;
     return settings;
 }
-
-}  // namespace
 
 void TFormBase::EditNetChange(QObject*) {
     Shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));
