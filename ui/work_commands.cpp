@@ -9,7 +9,7 @@
 #include "text/numbers.h"
 #include "ui/base.h"
 #include "ui/controls.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 
 void TFormBase::SaveWorkFile(const std::string& fileName) {
     WorkSettings settings;
