@@ -126,6 +126,13 @@ public:
     // Asks the running training pass to stop at its next block.
     void StopPass();
 
+    // The whole work in a work file: both networks, the coder's settings and the picture's
+    // file. Opening restores all of it without a rebuild, loads the picture again when it
+    // is still there (when not, the rest is restored and the error then shown) and runs a
+    // compression pass.
+    void SaveWorkFile(const std::string& fileName);
+    void OpenWorkFile(const std::string& fileName, QObject* Sender);
+
     // The file the source picture was loaded from (empty before the first load).
     std::string SourceFileName;
 
