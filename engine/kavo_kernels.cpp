@@ -73,6 +73,11 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
         const double x = in[k];
         double* const weights = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
         double* const changes = layer.DeltaWeights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+        if (x == 0.0) {
+            for (int n = 0; n < neurons; ++n)
+                ChangeOfZeroInput(rates[n], x, changes[n], weights[n]);
+            continue;
+        }
         for (int n = 0; n < neurons; ++n) {
             changes[n] = rates[n] * x + Momentum * changes[n];
             weights[n] = weights[n] + changes[n];

@@ -4,6 +4,9 @@
 // neuron-by-neuron reading, one neuron per vector lane; nothing is fused or reassociated.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/kavo_network.h"
 
 enum class KAVO_KERNELS { Portable, Avx2 };
@@ -18,6 +21,58 @@ struct KAVO_KERNEL_SET {
     // target vector); `count` is at least 2.
     void (*Backward)(const KAVO_LANES* layers, int count, const double* target);
 };
+
+// Changes whose input is 0 shrink by Momentum at every step, through the subnormal numbers
+// down to 0, and on many processors arithmetic on subnormal numbers is many times slower.
+// Below, such a change is halved in integer arithmetic instead, with the bits that plain
+// arithmetic gives (rate x 0 + 0.5 x change, rounded to nearest even), and a weight far
+// larger than the change keeps its value, as plain arithmetic leaves it.
+static_assert(Momentum == 0.5, "the change of a zero input is halved in integers");
+
+namespace ZeroInput {
+
+constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
+// Changes of a magnitude below 2^-1021 (bits below 2^53) halve into the subnormal range.
+constexpr std::uint64_t TinyBits = std::uint64_t{1} << 53;
+// A finite weight of a magnitude of at least 2^-968 is more than 2^54 times any subnormal
+// change: adding the change leaves it as it is.
+constexpr std::uint64_t LargeWeightBits = std::uint64_t{1023 - 968} << 52;
+constexpr std::uint64_t InfinityBits = std::uint64_t{0x7FF} << 52;
+
+constexpr bool KeepsItsValue(std::uint64_t weightMagnitude)
+{
+    return weightMagnitude >= LargeWeightBits && weightMagnitude < InfinityBits;
+}
+
+// The magnitude bits of the change rate x 0 + 0.5 x change, for the magnitude bits of a
+// tiny change: halved, rounded to even.
+constexpr std::uint64_t Halved(std::uint64_t magnitude)
+{
+    return (magnitude >> 1) + (magnitude & (magnitude >> 1) & 1);
+}
+
+} // namespace ZeroInput
+
+// One weight whose input `x` is 0 (either sign): its change `change` becomes
+// rate x x + Momentum x change and the weight takes it, to the bits of that arithmetic.
+inline void ChangeOfZeroInput(double rate, double x, double& change, double& weight)
+{
+    using namespace ZeroInput;
+    const double product = rate * x; // +-0, or NaN for a rate that is not finite
+    const auto bits = std::bit_cast<std::uint64_t>(change);
+    const std::uint64_t magnitude = bits & ~SignBit;
+    if (magnitude >= TinyBits || product != 0.0) {
+        change = product + Momentum * change;
+        weight = weight + change;
+        return;
+    }
+    const std::uint64_t halved = Halved(magnitude);
+    // A sum of two zeros is -0 only when both are.
+    const std::uint64_t sign = halved != 0 ? bits & SignBit : bits & std::bit_cast<std::uint64_t>(product) & SignBit;
+    change = std::bit_cast<double>(sign | halved);
+    if (!KeepsItsValue(std::bit_cast<std::uint64_t>(weight) & ~SignBit))
+        weight = weight + change;
+}
 
 // The input layer's Net and Output from the input vector (0 past its end).
 inline void LoadInputs(const KAVO_LANES& first, const KAVO_DATA& input)

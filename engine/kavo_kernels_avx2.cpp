@@ -166,6 +166,41 @@ KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     OverGroups<HiddenGroups, 4>(layer.Stride, layer, upper);
 }
 
+// ChangeOfZeroInput on the four lanes of a group: the changes at `c` of the weights at `w`,
+// whose input `x` is 0.
+KAVO_AVX2 inline void ChangeOfZeroInput4(__m256d rate, double x, double* w, double* c)
+{
+    using namespace ZeroInput;
+    const __m256i bits = _mm256_castpd_si256(_mm256_load_pd(c));
+    const __m256i notSign = _mm256_set1_epi64x(static_cast<long long>(~SignBit));
+    const __m256i magnitude = _mm256_and_si256(bits, notSign);
+    const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(TinyBits)), magnitude);
+    const __m256d product = _mm256_mul_pd(rate, Set(x));
+    // Lanes done in integers: a tiny change and a zero product; the others (and these as 0,
+    // so that nothing subnormal is computed) in plain arithmetic.
+    const __m256d exact =
+        _mm256_and_pd(_mm256_castsi256_pd(tiny), _mm256_cmp_pd(product, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    const __m256d plain =
+        _mm256_add_pd(product, _mm256_mul_pd(Set(Momentum), _mm256_andnot_pd(exact, _mm256_castsi256_pd(bits))));
+    const __m256i shifted = _mm256_srli_epi64(magnitude, 1);
+    const __m256i halved =
+        _mm256_add_epi64(shifted, _mm256_and_si256(_mm256_and_si256(magnitude, shifted), _mm256_set1_epi64x(1)));
+    const __m256i signBit = _mm256_andnot_si256(notSign, bits);
+    const __m256i zeroSign = _mm256_and_si256(signBit, _mm256_castpd_si256(product));
+    const __m256i halvedZero = _mm256_cmpeq_epi64(halved, _mm256_setzero_si256());
+    const __m256d exactChange = _mm256_castsi256_pd(
+        _mm256_blendv_epi8(_mm256_or_si256(signBit, halved), zeroSign, halvedZero));
+    const __m256d change = _mm256_blendv_pd(plain, exactChange, exact);
+    _mm256_store_pd(c, change);
+    // A large finite weight keeps its value: it takes 0 instead of the tiny change.
+    const __m256i weightMagnitude = _mm256_and_si256(_mm256_castpd_si256(_mm256_load_pd(w)), notSign);
+    const __m256i large = _mm256_andnot_si256(
+        _mm256_cmpgt_epi64(weightMagnitude, _mm256_set1_epi64x(static_cast<long long>(InfinityBits - 1))),
+        _mm256_cmpgt_epi64(weightMagnitude, _mm256_set1_epi64x(static_cast<long long>(LargeWeightBits - 1))));
+    const __m256d keep = _mm256_and_pd(exact, _mm256_castsi256_pd(large));
+    _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), _mm256_andnot_pd(keep, change)));
+}
+
 // New changes of the weights and biases of `layer` from its Delta, and the update, a group
 // of four lanes after the other, its rates held in a register. The fields are taken into
 // locals first: vector stores may alias anything, so fields would be read again after
@@ -179,6 +214,10 @@ KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
     const double* const delta = layer.Delta;
     double* const bias = layer.Bias;
     double* const biasChanges = layer.DeltaBias;
+    // Inputs of 0 take their own step; most layers have none, and their loop stays plain.
+    bool zeroInputs = false;
+    for (int k = 0; k < inputs; ++k)
+        zeroInputs = zeroInputs || in[k] == 0.0;
     for (std::ptrdiff_t lane = 0; lane < stride; lane += 4) {
         const __m256d rate = _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(delta + lane));
         // Weight k of the lane's group stands at k * stride + lane; a layer without inputs
@@ -186,6 +225,10 @@ KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
         for (int k = 0; k < inputs; ++k) {
             double* const w = weights + k * stride + lane;
             double* const c = changes + k * stride + lane;
+            if (zeroInputs && in[k] == 0.0) {
+                ChangeOfZeroInput4(rate, in[k], w, c);
+                continue;
+            }
             const __m256d change = _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(in + k)),
                                                  _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
             _mm256_store_pd(c, change);

@@ -8,6 +8,7 @@
 
 #include "coder/shapes.h"
 #include "engine/kavo_network.h"
+#include "ui/pass_report.h"
 
 class QCheckBox;
 class QLabel;
@@ -87,6 +88,8 @@ public:
     // The coding and decoding shapes derived from the block size and EditNet when they last
     // changed: what LabelNetIn and LabelNetOut show and ButtonBuild builds.
     CoderShapes Shapes;
+    // The size estimate LabelNeuron shows, in bytes.
+    double ShownEstimate = 0;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -123,6 +126,13 @@ public:
     // Asks the running training pass to stop at its next block.
     void StopPass();
 
+    // The whole work in a work file: both networks, the coder's settings and the picture's
+    // file. Opening restores all of it without a rebuild, loads the picture again when it
+    // is still there (when not, the rest is restored and the error then shown) and runs a
+    // compression pass.
+    void SaveWorkFile(const std::string& fileName);
+    void OpenWorkFile(const std::string& fileName, QObject* Sender);
+
     // The file the source picture was loaded from (empty before the first load).
     std::string SourceFileName;
 
@@ -132,6 +142,10 @@ public:
     void DragEnd();
 
 signals:
+    // After every compression pass that ran, once the labels show its result.
+    void CompressionPassDone(const PassReport& report);
+    // After both networks were built anew.
+    void NetworksBuilt();
     // A source picture was loaded from the file.
     void SourceLoaded(const QString& fileName);
     // A pass began or ended (PassRunning).

@@ -46,7 +46,8 @@ void TFormBase::EditNetChange(QObject*) {
     estimate.CodeSize = Shapes.CodeSize;
     estimate.Bits = bits;
     estimate.SynapseCount = EncodingNetwork.SynapseCount;
-    LabelNeuron->SetCaption(EstimateText(EstimateBytes(estimate), sourceBytes, DecimalSeparator()));
+    ShownEstimate = EstimateBytes(estimate);
+    LabelNeuron->SetCaption(EstimateText(ShownEstimate, sourceBytes, DecimalSeparator()));
     Shape->show();
 }
 
@@ -67,13 +68,15 @@ void TFormBase::ButtonBuildClick(QObject* Sender) {
     CheckBoxStart->setChecked(true);
     LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
     LabelCelkem->SetCaption("0");
+    emit NetworksBuilt();
     ButtonVypocetClick(Sender);
     Shape->hide();
 }
 
 void TFormBase::ButtonVypocetClick(QObject* Sender) {
-    const CompressResult result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap,
-                                               ImageDestination->Bitmap, ReadPassSettings(*this));
+    const PassSettings settings = ReadPassSettings(*this);
+    const CompressResult result =
+        CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap, settings);
     if (!result.Ran) return;
     ImageDestination->update();
     // With nothing coded (no blocks, an empty picture) the error label keeps its text.
@@ -83,6 +86,7 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
     const bool shapeHidden = Shape->isHidden();
     EditNetChange(Sender);
     if (shapeHidden) Shape->hide();
+    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount});
 }
 
 void TFormBase::TrackBarBitsChange(QObject* Sender) { ButtonVypocetClick(Sender); }

@@ -14,12 +14,13 @@
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
+#include "ui/measures_menu.h"
 
 namespace {
 
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
-std::vector<WindowPart> AddedWindowParts() { return {}; }
+std::vector<WindowPart> AddedWindowParts() { return {InstallMeasures}; }
 
 }  // namespace
 
@@ -73,6 +74,11 @@ void TMainWindow::CreateFileMenu() {
     ActionExportPicture = AddAction(MenuFile, QStringLiteral("Uložit &obnovený obrázek…"), "ActionExportPicture",
                                     QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportPictureClick(); });
     MenuFile->addSeparator();
+    ActionOpenWork = AddAction(MenuFile, QStringLiteral("Otevřít &práci…"), "ActionOpenWork",
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { OpenWorkClick(); });
+    ActionSaveWork = AddAction(MenuFile, QStringLiteral("Uložit p&ráci…"), "ActionSaveWork",
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { SaveWorkClick(); });
+    MenuFile->addSeparator();
     MenuRecent = MenuFile->addMenu(QStringLiteral("Naposledy &otevřené"));
     MenuRecent->setObjectName(QStringLiteral("MenuRecentPictures"));
     MenuFile->addSeparator();
@@ -82,7 +88,15 @@ void TMainWindow::CreateFileMenu() {
     SaveDialogPicture->Filter =
         "Obrázek PNG (*.png)|*.png|Obrázek BMP (*.bmp)|*.bmp|Obrázek JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg";
 
+    constexpr const char* WorkFilter = "Práce KavoBitmap (*.kavo)|*.kavo";
+    OpenDialogWork = new TFileDialog(TFileDialog::Kind::Open, QStringLiteral("OpenDialogWork"), this);
+    OpenDialogWork->Filter = WorkFilter;
+    SaveDialogWork = new TFileDialog(TFileDialog::Kind::Save, QStringLiteral("SaveDialogWork"), this);
+    SaveDialogWork->Filter = WorkFilter;
+
     DisableDuringPass(ActionLoadPicture);
+    DisableDuringPass(ActionOpenWork);
+    DisableDuringPass(ActionSaveWork);
     DisableDuringPass(ActionLoadNetwork);
     DisableDuringPass(ActionSaveNetwork);
     DisableDuringPass(ActionExportPicture, [this] { return Form->ImageDestination->Bitmap.Width > 0; });

@@ -38,6 +38,8 @@ public:
     QAction* ActionLoadNetwork = nullptr;
     QAction* ActionSaveNetwork = nullptr;
     QAction* ActionExportPicture = nullptr;
+    QAction* ActionOpenWork = nullptr;
+    QAction* ActionSaveWork = nullptr;
     QAction* ActionQuit = nullptr;
     QAction* ActionBuild = nullptr;
     QAction* ActionTrain = nullptr;
@@ -48,6 +50,8 @@ public:
 
     // The dialogs of the window's own commands.
     TFileDialog* SaveDialogPicture = nullptr;
+    TFileDialog* OpenDialogWork = nullptr;
+    TFileDialog* SaveDialogWork = nullptr;
 
     // A new menu before "Nápověda".
     QMenu* AddMenu(const QString& title, const QString& objectName);
@@ -63,9 +67,11 @@ public:
 
     // Window commands; each runs guarded like a handler of the form.
     void ExportPictureClick();
+    void SaveWorkClick();
+    void OpenWorkClick();
     void ShowAbout();
     // Loads a file dropped on the window: a picture as the picture button, a network file
-    // as the network button; other files are refused.
+    // as the network button, a work file as Otevřít práci; other files are refused.
     void DropFile(const QString& fileName);
 
 protected:

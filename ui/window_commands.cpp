@@ -37,6 +37,19 @@ void TMainWindow::ExportPictureClick() {
     ExportPicture(Form->ImageDestination->Bitmap, SaveDialogPicture->FileName);
 }
 
+void TMainWindow::SaveWorkClick() {
+    if (!SaveDialogWork->Execute()) return;
+    if (LowerExtension(SaveDialogWork->FileName) != ".kavo") SaveDialogWork->FileName += ".kavo";
+    Form->SaveWorkFile(SaveDialogWork->FileName);
+    OpenDialogWork->FileName = SaveDialogWork->FileName;
+}
+
+void TMainWindow::OpenWorkClick() {
+    if (!OpenDialogWork->Execute()) return;
+    SaveDialogWork->FileName = OpenDialogWork->FileName;
+    Form->OpenWorkFile(OpenDialogWork->FileName, ActionOpenWork);
+}
+
 void TMainWindow::ShowAbout() {
     // Not waited for: the window goes on while the box is open.
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("O programu"),
@@ -58,9 +71,14 @@ void TMainWindow::DropFile(const QString& fileName) {
         case DroppedFileKind::Network:
             Form->LoadNetworkFile(name);
             break;
+        case DroppedFileKind::Work:
+            OpenDialogWork->FileName = name;
+            SaveDialogWork->FileName = name;
+            Form->OpenWorkFile(name, ActionOpenWork);
+            break;
         default:
             throw std::runtime_error("Soubor „" + name +
-                                     "“ nelze otevřít: přetáhnout lze obrázek (BMP, JPEG) nebo síť (INI).");
+                                     "“ nelze otevřít: přetáhnout lze obrázek (BMP, JPEG), síť (INI) nebo práci (KAVO).");
         }
     });
     UpdateActions();

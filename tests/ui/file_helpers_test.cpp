@@ -3,8 +3,8 @@
 
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
-#include "ui/picture_export.h"
 #include "pictureio/picture_loader.h"
+#include "ui/picture_export.h"
 
 namespace {
 
