@@ -8,3 +8,9 @@ build/release/bench/kavo_bench "$@"
 if [ -x build/release/bench/kavo_bench_passes ]; then
   build/release/bench/kavo_bench_passes
 fi
+if [ -x build/release/bench/kavo_bench_quality ]; then
+  build/release/bench/kavo_bench_quality
+fi
+if [ -x build/release/bench/kavo_bench_codec ]; then
+  build/release/bench/kavo_bench_codec
+fi

@@ -113,7 +113,7 @@ double ClickSeconds(const Picture& picture, const char* codingShape, const char*
     destination.Reset(picture.Width, picture.Height);
     bool start = true;
     return Seconds([&] {
-        TrainPass(encoding, decoding, picture, DefaultSettings(), 10, start, '.', [](int, int) {});
+        TrainPass(encoding, decoding, picture, DefaultSettings(), 10, start, [](int, int) {});
         CompressPass(encoding, decoding, picture, destination, DefaultSettings());
     });
 }
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
 
     bool start = false;
     const auto train = [&](int threads) {
-        return [&, threads] { TrainPassOn(encoding, decoding, picture, settings, 1, start, '.', nullptr, threads); };
+        return [&, threads] { TrainPassOn(encoding, decoding, picture, settings, 1, start, nullptr, threads); };
     };
     const auto compress = [&](int threads) {
         return [&, threads] { CompressPassOn(encoding, decoding, picture, destination, settings, threads); };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "coder/code_levels.h"
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
 
@@ -70,6 +71,41 @@ inline double RoundedCode(double output, double step)
 
 // 2^bits with bits kept within 1..8.
 double QuantizationLevels(int bits);
+
+// The code of one output of the middle layer at the levels of `bits` bits: its value, as the
+// compression pass gives it to the decoding network, and its level index, as a compressed
+// file stores it. Value(o) == ValueOfIndex(Index(o)) to the last bit.
+// Coding levels: index trunc(o * L) in 0..L (L only for an output of exactly 1), value
+// TruncatedCode(o, L). Training levels: index trunc(o * (L-1) + 1/2) in 0..L-1, value
+// RoundedCode(o, 1 / (L-1)). Outputs are taken to lie in 0..1, as the logistic neurons give.
+class CodeQuantizer {
+public:
+    CodeQuantizer(CodeLevels levels, int bits)
+        : Levels(levels), Count(QuantizationLevels(bits)), Step(levels == CodeLevels::Coding ? 1 / Count : 1 / (Count - 1))
+    {
+    }
+
+    double Value(double output) const
+    {
+        return Levels == CodeLevels::Coding ? TruncatedCode(output, Count) : RoundedCode(output, Step);
+    }
+
+    int Index(double output) const
+    {
+        const double n = Levels == CodeLevels::Coding ? std::trunc(output / Step) : std::trunc(output / Step + 0.5);
+        return n > 0 ? static_cast<int>(n) : 0;
+    }
+
+    double ValueOfIndex(int index) const { return index * Step; }
+
+    // The highest index an output can have: L for the coding levels, L-1 for the training levels.
+    int MaxIndex() const { return static_cast<int>(Count) - (Levels == CodeLevels::Coding ? 0 : 1); }
+
+private:
+    CodeLevels Levels;
+    double Count;  // L
+    double Step;
+};
 
 // Middle layer of a coding network: LayerCount / 2, or 0 for fewer than two layers.
 int MiddleLayer(const KAVO_NETWORK& network);

@@ -1,6 +1,6 @@
 // The training and compression passes on one or two threads. Both give exactly the results
 // of a plain single-threaded pass: the same weights, PatternCount and restart handling, the
-// same picture, error sum and error text, and the same Net and Output left in the neurons.
+// same picture and error sum, and the same Net and Output left in the neurons.
 //
 // Training: the coding network learns block i + 1 on the calling thread while a second
 // thread has the decoding network learn block i from the code the coding network gave for
@@ -47,14 +47,16 @@ using BlockFill = std::function<void(std::int64_t index, KAVO_DATA& block)>;
 // the calling thread with (0, cycles) first and (c + 1, cycles) after cycle c, when both
 // networks have learnt the cycle's blocks. `threads` as above.
 // An exception of the progress callback or of either network's learning ends the pass after
-// the second thread has stopped, and goes to the caller.
-void LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
-                 double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads);
+// the second thread has stopped, and goes to the caller. `control` as for TrainPass; returns
+// true when a stop request left blocks unlearnt.
+bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
+                 double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
+                 const TrainControl& control = {});
 
 // TrainPass and CompressPass (passes.h) with the threads to use (PassThreadsAuto, 1 or 2);
 // TrainPass and CompressPass themselves choose automatically.
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                        const PassSettings& settings, int cycles, bool& startRequest, char decimalSeparator,
-                        const TrainProgress& progress, int threads);
+                        const PassSettings& settings, int cycles, bool& startRequest,
+                        const TrainProgress& progress, int threads, const TrainControl& control = {});
 CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                               Picture& destination, const PassSettings& settings, int threads);

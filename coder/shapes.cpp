@@ -102,18 +102,19 @@ std::string DecodingShape(const std::vector<std::string>& fields)
 
 }  // namespace
 
-CoderShapes DeriveShapes(std::string_view editX, std::string_view editY, std::string_view editNet)
+CoderShapes DeriveShapes(std::string_view blockX, std::string_view blockY, std::string_view net)
 {
     CoderShapes shapes;
-    const std::uint64_t values = BlockValueCount(LeadingInt(editX), LeadingInt(editY));
-    shapes.Net = WithInputSize(std::string(editNet), values);
+    const std::uint64_t values = BlockValueCount(LeadingInt(blockX), LeadingInt(blockY));
+    shapes.Net = WithInputSize(std::string(net), values);
     // Only a real difference counts, so writing Net back and deriving again settles at once.
-    shapes.NetChanged = shapes.Net != editNet;
+    shapes.NetChanged = shapes.Net != net;
 
     const std::vector<std::string> fields = LayerFields(shapes.Net);
     shapes.FieldCount = static_cast<int>(fields.size());
 
     shapes.Coding = CodingShape(shapes.Net, fields);
     shapes.Decoding = DecodingShape(fields);
+    shapes.CodeSize = LeadingInt(shapes.Decoding);
     return shapes;
 }

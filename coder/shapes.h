@@ -8,11 +8,12 @@ struct CoderShapes {
     std::string Net;          // the shape text with field 0 forced to X*Y*3
     bool NetChanged = false;  // field 0 had to be rewritten: the window writes Net back
     int FieldCount = 0;       // n: leading fields whose leading integer is above 0
-    std::string Coding;       // E, shown in LabelNetIn: the shape and its mirror
-    std::string Decoding;     // D, shown in LabelNetOut: the shape reversed
+    std::string Coding;       // E, the coding network's shape: the shape and its mirror
+    std::string Decoding;     // D, the decoding network's shape: the shape reversed
+    int CodeSize = 0;         // Decoding's leading integer: the code values per block
 };
 
-// X and Y are the leading integers of editX and editY; a side below 1 makes X*Y*3 count 0.
-// NetChanged is true only when Net differs from editNet, so deriving again from Net gives
-// the same shapes with NetChanged false.
-CoderShapes DeriveShapes(std::string_view editX, std::string_view editY, std::string_view editNet);
+// The block's width and height are the leading integers of blockX and blockY; a side below 1
+// makes X*Y*3 count 0. `net` is the user's shape text. NetChanged is true only when Net
+// differs from `net`, so deriving again from Net gives the same shapes with NetChanged false.
+CoderShapes DeriveShapes(std::string_view blockX, std::string_view blockY, std::string_view net);

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "coder/decimal_text.h"
-#include "text/numbers.h"
-
 namespace {
 
 // Whole blocks along one side; a block side below 1 counts none.
@@ -28,28 +25,14 @@ double CodeValueCount(std::int64_t blocks, int code)
 
 }  // namespace
 
-std::string SourceSizeText(int width, int height)
+std::int64_t SourceBytes(int width, int height)
 {
-    const std::int64_t bytes =
-        static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) * 3;
-    return DecimalText(bytes) + " Bytes";
+    return static_cast<std::int64_t>(std::max(width, 0)) * std::max(height, 0) * 3;
 }
 
-std::string EstimateText(const EstimateInput& input, std::string_view sourceSizeText, char decimalSeparator)
+double EstimateBytes(const EstimateInput& input)
 {
     const std::int64_t blocks =
-        WholeBlocks(input.DestWidth, input.BlockX) * WholeBlocks(input.DestHeight, input.BlockY);
-    const int code = LeadingInt(input.DecodingShape);
-    const double estimate = CodeValueCount(blocks, code) * (input.Bits * 0.125) +
-                            4.0 * input.SynapseCount;
-
-    std::string text = FormatGeneral(estimate, decimalSeparator) + " Bytes";
-    // The ratio is taken from the two label texts as they read, so the estimate enters
-    // as far as its text reads as a number.
-    const double source = LeadingNumber(sourceSizeText);
-    if (source > 0) {
-        const double ratio = LeadingNumber(text) / source * 100;
-        text += "   " + FormatFixed(ratio) + " %";
-    }
-    return text;
+        WholeBlocks(input.PictureWidth, input.BlockX) * WholeBlocks(input.PictureHeight, input.BlockY);
+    return CodeValueCount(blocks, input.CodeSize) * (input.Bits * 0.125) + 4.0 * input.SynapseCount;
 }

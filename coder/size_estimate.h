@@ -1,24 +1,21 @@
-// The size labels: source size in bytes and the estimate of the coded size.
+// The size of a picture's bytes and the estimate of its coded size.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <cstdint>
 
-// "49152 Bytes" for 128 x 128: three bytes per pixel.
-std::string SourceSizeText(int width, int height);
+// Bytes of a picture of width x height: three per pixel; a side below 0 counts 0.
+std::int64_t SourceBytes(int width, int height);
 
 struct EstimateInput {
-    int DestWidth = 0;
-    int DestHeight = 0;
-    int BlockX = 0;                 // leading integer of EditX
-    int BlockY = 0;                 // leading integer of EditY
-    std::string_view DecodingShape; // LabelNetOut's text: its leading integer is the code size
-    int Bits = 0;
-    int SynapseCount = 0;           // of the coding network as last built
+    int PictureWidth = 0;
+    int PictureHeight = 0;
+    int BlockX = 0;        // block width in pixels; below 1: no blocks
+    int BlockY = 0;        // block height in pixels; below 1: no blocks
+    int CodeSize = 0;      // code values per block (the decoding network's input layer)
+    int Bits = 0;          // bits per code value
+    int SynapseCount = 0;  // weights of the coding network as last built, four bytes each
 };
 
-// LabelNeuron's text: the estimate in general number format + " Bytes", followed by
-// "   %f %%" of the ratio when sourceSizeText reads above 0. X or Y below 1 count 0 blocks.
-// The ratio is read back from the two texts ("." as the point), so with a decimal comma only
-// the whole part of the estimate enters it. Counts are multiplied in 64 bits.
-std::string EstimateText(const EstimateInput& input, std::string_view sourceSizeText, char decimalSeparator);
+// The coded size in bytes: CodeSize values of Bits bits for every whole block of the
+// picture, and four bytes per weight. Counts are multiplied in 64 bits.
+double EstimateBytes(const EstimateInput& input);

@@ -4,8 +4,6 @@
 // neuron-by-neuron reading, one neuron per vector lane; nothing is fused or reassociated.
 #pragma once
 
-#include <cstddef>
-
 #include "engine/kavo_network.h"
 
 enum class KAVO_KERNELS { Portable, Avx2 };
@@ -19,10 +17,14 @@ struct KAVO_KERNEL_SET {
     // and biases updated. `target` holds the Stride lanes of the top layer (0 past the
     // target vector); `count` is at least 2.
     void (*Backward)(const KAVO_LANES* layers, int count, const double* target);
-    // y[i] = KavoExp(x[i]) and y[i] = Sigmoid(x[i]) for i < n.
-    void (*Exp)(const double* x, double* y, std::size_t n);
-    void (*Sigmoid)(const double* x, double* y, std::size_t n);
 };
+
+// The input layer's Net and Output from the input vector (0 past its end).
+inline void LoadInputs(const KAVO_LANES& first, const KAVO_DATA& input)
+{
+    for (int i = 0; i < first.Count; ++i)
+        first.Net[i] = first.Output[i] = input.Get(i);
+}
 
 // The set the engine uses now.
 const KAVO_KERNEL_SET& Kernels();

@@ -7,82 +7,17 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "engine/kavo_exp_constants.h"
+#include "engine/kavo_exp_avx2.h"
 
-#include <immintrin.h>
-
-#define KAVO_AVX2 __attribute__((target("avx2")))
+using namespace KavoAvx2;
 
 namespace {
-
-KAVO_AVX2 inline __m256d Set(double value)
-{
-    return _mm256_set1_pd(value);
-}
 
 // All bits set in the lanes below `valid`, clear in the others.
 KAVO_AVX2 inline __m256d LaneMask(int valid)
 {
     const __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
     return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(valid), index));
-}
-
-// 2^j for j from -1022 to 1023.
-KAVO_AVX2 inline __m256d Pow2(__m128i j)
-{
-    const __m256i biased = _mm256_cvtepi32_epi64(_mm_add_epi32(j, _mm_set1_epi32(1023)));
-    return _mm256_castsi256_pd(_mm256_slli_epi64(biased, 52));
-}
-
-// KavoExpCore, lane by lane, operation for operation.
-KAVO_AVX2 inline __m256d ExpCore4(__m256d x)
-{
-    using namespace KavoExpConstants;
-    const __m256d half = _mm256_or_pd(_mm256_and_pd(x, Set(-0.0)), Set(0.5));
-    // k as a double straight from the rounding (the same whole number as the scalar code's
-    // int), and as an int beside it for the scaling at the end.
-    const __m256d scaled = _mm256_add_pd(_mm256_mul_pd(x, Set(InvLn2)), half);
-    const __m256d kd = _mm256_round_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m128i k = _mm256_cvttpd_epi32(scaled);
-    const __m256d hi = _mm256_sub_pd(x, _mm256_mul_pd(kd, Set(Ln2Hi)));
-    const __m256d lo = _mm256_mul_pd(kd, Set(Ln2Lo));
-    const __m256d r = _mm256_sub_pd(hi, lo);
-    const __m256d t = _mm256_mul_pd(r, r);
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d low = _mm256_add_pd(Set(P1), _mm256_mul_pd(t, Set(P2)));
-    const __m256d high = _mm256_add_pd(_mm256_add_pd(Set(P3), _mm256_mul_pd(t, Set(P4))), _mm256_mul_pd(t2, Set(P5)));
-    const __m256d p = _mm256_add_pd(low, _mm256_mul_pd(t2, high));
-    const __m256d c = _mm256_sub_pd(r, _mm256_mul_pd(t, p));
-    const __m256d q = _mm256_div_pd(_mm256_mul_pd(r, c), _mm256_sub_pd(Set(2.0), c));
-    const __m256d y = _mm256_sub_pd(Set(1.0), _mm256_sub_pd(_mm256_sub_pd(lo, q), hi));
-    const __m128i k1 = _mm_srai_epi32(k, 1);
-    const __m128i k2 = _mm_sub_epi32(k, k1);
-    return _mm256_mul_pd(_mm256_mul_pd(y, Pow2(k1)), Pow2(k2));
-}
-
-// KavoExp: NaN stays NaN, +inf past log(DBL_MAX), 0 below -746.
-KAVO_AVX2 inline __m256d Exp4(__m256d x)
-{
-    const __m256d nan = _mm256_cmp_pd(x, x, _CMP_UNORD_Q);
-    const __m256d over = _mm256_cmp_pd(x, Set(709.782712893384), _CMP_GT_OQ);
-    const __m256d under = _mm256_cmp_pd(x, Set(-746.0), _CMP_LT_OQ);
-    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(709.782712893384)), Set(-746.0));
-    __m256d y = ExpCore4(clamped);
-    y = _mm256_blendv_pd(y, Set(__builtin_inf()), over);
-    y = _mm256_andnot_pd(under, y);
-    return _mm256_blendv_pd(y, x, nan);
-}
-
-// Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1).
-KAVO_AVX2 inline __m256d Sigmoid4(__m256d x)
-{
-    const __m256d low = _mm256_cmp_pd(x, Set(-709.78), _CMP_NGE_UQ);
-    const __m256d high = _mm256_cmp_pd(x, Set(746.0), _CMP_GT_OQ);
-    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(746.0)), Set(-709.78));
-    const __m256d e = ExpCore4(_mm256_xor_pd(clamped, Set(-0.0)));
-    __m256d s = _mm256_div_pd(Set(1.0), _mm256_add_pd(e, Set(1.0)));
-    s = _mm256_blendv_pd(s, Set(1.0), high);
-    return _mm256_andnot_pd(low, s);
 }
 
 // ---- forward ----
@@ -277,39 +212,7 @@ KAVO_AVX2 void Avx2Backward(const KAVO_LANES* layers, int count, const double* t
     }
 }
 
-KAVO_AVX2 void Avx2Exp(const double* x, double* y, std::size_t n)
-{
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd(y + i, Exp4(_mm256_loadu_pd(x + i)));
-    if (i < n) {
-        double in[4] = {0, 0, 0, 0};
-        double out[4];
-        for (std::size_t j = i; j < n; ++j)
-            in[j - i] = x[j];
-        _mm256_storeu_pd(out, Exp4(_mm256_loadu_pd(in)));
-        for (std::size_t j = i; j < n; ++j)
-            y[j] = out[j - i];
-    }
-}
-
-KAVO_AVX2 void Avx2Sigmoid(const double* x, double* y, std::size_t n)
-{
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_pd(y + i, Sigmoid4(_mm256_loadu_pd(x + i)));
-    if (i < n) {
-        double in[4] = {0, 0, 0, 0};
-        double out[4];
-        for (std::size_t j = i; j < n; ++j)
-            in[j - i] = x[j];
-        _mm256_storeu_pd(out, Sigmoid4(_mm256_loadu_pd(in)));
-        for (std::size_t j = i; j < n; ++j)
-            y[j] = out[j - i];
-    }
-}
-
-const KAVO_KERNEL_SET Avx2Set{Avx2Forward, Avx2Backward, Avx2Exp, Avx2Sigmoid};
+const KAVO_KERNEL_SET Avx2Set{Avx2Forward, Avx2Backward};
 
 } // namespace
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 
 namespace {
 

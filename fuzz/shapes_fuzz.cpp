@@ -74,15 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Bits = bits;
 
     EstimateInput estimate;
-    estimate.DestWidth = width;
-    estimate.DestHeight = height;
+    estimate.PictureWidth = width;
+    estimate.PictureHeight = height;
     estimate.BlockX = settings.BlockX;
     estimate.BlockY = settings.BlockY;
-    estimate.DecodingShape = shapes.Decoding;
+    estimate.CodeSize = shapes.CodeSize;
     estimate.Bits = bits;
     estimate.SynapseCount = encoder.SynapseCount;
-    const std::string estimateText = EstimateText(estimate, SourceSizeText(width, height), '.');
-    FUZZ_CHECK(LeadingNumber(estimateText) >= 0);
+    FUZZ_CHECK(EstimateBytes(estimate) >= 0);
 
     Picture destination;
     destination.Reset(width, height);
@@ -90,17 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(compressed.Ran == (encoder.LayerCount >= 2));
     const bool blocks = settings.BlockX >= 1 && settings.BlockY >= 1;
     if (compressed.Ran && blocks) {
-        const double error = LeadingNumber(compressed.ErrorText);
+        FUZZ_CHECK(compressed.ValueCount == std::int64_t{width} * height * 3);
+        const double error = compressed.ErrorPercent();
         FUZZ_CHECK(error >= 0 && error <= 100);
     }
     FUZZ_CHECK(destination.IsValid() && destination.Width == width && destination.Height == height);
 
     bool start = true;
     const TrainResult trained =
-        TrainPass(encoder, decoder, picture, settings, 1, start, '.', [](int, int) {});
+        TrainPass(encoder, decoder, picture, settings, 1, start, [](int, int) {});
     if (trained.Ran) {
         const std::int64_t count = BlockGrid(picture, settings.BlockX, settings.BlockY).Count();
-        FUZZ_CHECK(trained.PatternText == std::to_string(count));
+        FUZZ_CHECK(trained.PatternCount == static_cast<double>(count));
         FUZZ_CHECK(start == (count == 0));
     }
     return 0;

@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
     });
 
     TFormBase window;
-    FormBase = &window;
     window.show();
     nextFile = options.Picture;
     window.ButtonSource->click();
@@ -137,7 +136,6 @@ int main(int argc, char** argv) {
     }
     const long afterRounds = ResidentKilobytes();
     const auto end = std::chrono::steady_clock::now();
-    FormBase = nullptr;
 
     const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
     const double growth = 100.0 * (std::max(afterPasses, afterRounds) - afterEarly) / afterEarly;

@@ -14,15 +14,12 @@
 KAVO_NETWORK EncodingNetwork;
 KAVO_NETWORK DecodingNetwork;
 std::string NetworkName;
-std::string NetworkType;
 std::string AppDir;
 int InitialWidth = 0;
 int InitialHeight = 0;
 bool Dragging = false;
 int LastCursorX = 0;
 int LastCursorY = 0;
-
-TFormBase* FormBase = nullptr;
 
 namespace {
 // The bottom labels keep this distance between their tops and the client area's bottom.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "coder/shapes.h"
 #include "engine/kavo_network.h"
 
 class QCheckBox;
@@ -25,7 +26,6 @@ class TShape;
 extern KAVO_NETWORK EncodingNetwork;  // the coding network (autoencoder)
 extern KAVO_NETWORK DecodingNetwork;  // the decoding network
 extern std::string NetworkName;       // "Name" of the network file loaded last
-extern std::string NetworkType;       // "Type" of the network file loaded last
 extern std::string AppDir;            // folder of the running program
 extern int InitialWidth;              // the window's size when it was created: its minimum
 extern int InitialHeight;
@@ -83,6 +83,10 @@ public:
     TLabel* LabelNetIn = nullptr;
     TLabel* Label10 = nullptr;
     TShape* Shape = nullptr;
+
+    // The coding and decoding shapes derived from the block size and EditNet when they last
+    // changed: what LabelNetIn and LabelNetOut show and ButtonBuild builds.
+    CoderShapes Shapes;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -156,6 +160,3 @@ private:
 
 // Makes the destination picture white at the source picture's size.
 void ResetDestination(TFormBase& form);
-
-// The application's one window.
-extern TFormBase* FormBase;

@@ -10,6 +10,7 @@
 #include "coder/size_estimate.h"
 #include "text/numbers.h"
 #include "ui/base.h"
+#include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 
@@ -26,26 +27,26 @@ PassSettings ReadPassSettings(const TFormBase& form) {
 }  // namespace
 
 void TFormBase::EditNetChange(QObject*) {
-    const CoderShapes shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));
+    Shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));
     // Writing the corrected shape runs this handler once more, on the corrected text.
-    if (shapes.NetChanged) SetEditText(EditNet, shapes.Net);
-    LabelNetIn->SetCaption(shapes.Coding);
-    LabelNetOut->SetCaption(shapes.Decoding);
+    if (Shapes.NetChanged) SetEditText(EditNet, Shapes.Net);
+    LabelNetIn->SetCaption(Shapes.Coding);
+    LabelNetOut->SetCaption(Shapes.Decoding);
 
     const int bits = TrackBarBits->value();
     SetEditText(EditBits, std::to_string(bits));
-    LabelOriginal->SetCaption(SourceSizeText(ImageSource->Bitmap.Width, ImageSource->Bitmap.Height));
+    const std::int64_t sourceBytes = SourceBytes(ImageSource->Bitmap.Width, ImageSource->Bitmap.Height);
+    LabelOriginal->SetCaption(SourceSizeText(sourceBytes));
 
-    const std::string decodingShape = LabelNetOut->Caption();
     EstimateInput estimate;
-    estimate.DestWidth = ImageDestination->Bitmap.Width;
-    estimate.DestHeight = ImageDestination->Bitmap.Height;
+    estimate.PictureWidth = ImageDestination->Bitmap.Width;
+    estimate.PictureHeight = ImageDestination->Bitmap.Height;
     estimate.BlockX = LeadingInt(TextOf(EditX));
     estimate.BlockY = LeadingInt(TextOf(EditY));
-    estimate.DecodingShape = decodingShape;
+    estimate.CodeSize = Shapes.CodeSize;
     estimate.Bits = bits;
     estimate.SynapseCount = EncodingNetwork.SynapseCount;
-    LabelNeuron->SetCaption(EstimateText(estimate, LabelOriginal->Caption(), DecimalSeparator()));
+    LabelNeuron->SetCaption(EstimateText(EstimateBytes(estimate), sourceBytes, DecimalSeparator()));
     Shape->show();
 }
 
@@ -58,8 +59,8 @@ void TFormBase::ButtonBuildClick(QObject* Sender) {
     // build leaves the networks as they were.
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
-    encoding.Build(LabelNetIn->Caption());
-    decoding.Build(LabelNetOut->Caption());
+    encoding.Build(Shapes.Coding);
+    decoding.Build(Shapes.Decoding);
     EncodingNetwork.Swap(encoding);
     DecodingNetwork.Swap(decoding);
 
@@ -75,7 +76,8 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
                                                ImageDestination->Bitmap, ReadPassSettings(*this));
     if (!result.Ran) return;
     ImageDestination->update();
-    if (!result.ErrorText.empty()) LabelChybaNW->SetCaption(result.ErrorText);
+    // With nothing coded (no blocks, an empty picture) the error label keeps its text.
+    if (result.ValueCount > 0) LabelChybaNW->SetCaption(ErrorText(result));
 
     // Refreshing the labels raises the rebuild marker; a pass leaves it as it was.
     const bool shapeHidden = Shape->isHidden();
@@ -104,14 +106,14 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
     TrainResult result;
     try {
         result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ReadPassSettings(*this), cycles,
-                           startRequest, DecimalSeparator(), showProgress);
+                           startRequest, showProgress);
     } catch (...) {
         CheckBoxStart->setChecked(startRequest);
         throw;
     }
     CheckBoxStart->setChecked(startRequest);
     if (!result.Ran) return;
-    LabelCelkem->SetCaption(result.PatternText);
+    LabelCelkem->SetCaption(PatternText(result.PatternCount, DecimalSeparator()));
     ButtonVypocetClick(Sender);
 }
 

@@ -9,10 +9,8 @@ int main(int argc, char** argv) {
     try {
         TApplication application(argc, argv);
         TMainWindow window;
-        FormBase = window.Form;
         window.show();
         application.exec();
-        FormBase = nullptr;
     } catch (...) {
         // Only start-up and shut-down can get here: handlers show their own errors.
         ShowError(ExceptionMessage(std::current_exception()));

@@ -42,7 +42,6 @@ void TFormBase::LoadNetworkFile(const std::string& fileName) {
     LoadFromIni(loaded, fileName, name, type, shape);
     EncodingNetwork.Swap(loaded);
     NetworkName = name;
-    NetworkType = type;
 
     std::string field;
     GetField(NetworkName, RecordSeparator, field, 1, RecordQuote);

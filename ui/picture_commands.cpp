@@ -6,7 +6,7 @@
 #include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 
 void TFormBase::ButtonSourceClick(QObject* Sender) {
     if (!OpenDialogSource->Execute()) return;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -17,7 +19,7 @@
 #include "test_helpers.h"
 #include "tests/coder/plain_compress.h"
 #include "tests/engine/reference_engine.h"
-#include "text/numbers.h"
+#include "tests/test_common.h"
 
 namespace {
 
@@ -43,11 +45,6 @@ void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pictur
         });
         progress.emplace_back(cycle + 1, cycles);
     }
-}
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 Picture Coffee()
@@ -132,13 +129,13 @@ TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
         Progress progress;
         SeedRandom(77);
         const TrainResult result =
-            TrainPassOn(nets.Encoding, nets.Decoding, source, settings, c.cycles, start, '.',
+            TrainPassOn(nets.Encoding, nets.Decoding, source, settings, c.cycles, start,
                         [&](int done, int total) { progress.emplace_back(done, total); }, threads);
         EXPECT_TRUE(result.Ran);
         nets.ExpectAlike();
         EXPECT_FALSE(start);
         EXPECT_EQ(progress, plainProgress);
-        EXPECT_EQ(result.PatternText, FormatGeneral(nets.EncodingCopy.PatternCount, '.'));
+        EXPECT_TRUE(SameBits(result.PatternCount, nets.EncodingCopy.PatternCount));
     }
 }
 
@@ -163,7 +160,7 @@ TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
                 CompressPassOn(nets.Encoding, nets.Decoding, source, picture, settings, threads);
             EXPECT_TRUE(result.Ran);
             EXPECT_TRUE(SameBits(result.ErrorSum, plain.ErrorSum)) << result.ErrorSum << " vs " << plain.ErrorSum;
-            EXPECT_EQ(result.ErrorText, plain.ErrorText);
+            EXPECT_EQ(result.ValueCount, plain.ValueCount);
             EXPECT_TRUE(picture.Rgb == plainPicture.Rgb);
             // The neurons hold what the last block left, and no weight has moved.
             nets.ExpectAlike();
@@ -190,7 +187,7 @@ TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
         if (done == 2)
             throw std::runtime_error("stop");
     };
-    EXPECT_THROW(TrainPassOn(nets.Encoding, nets.Decoding, source, settings, 5, start, '.', stopAfterTwo, threads),
+    EXPECT_THROW(TrainPassOn(nets.Encoding, nets.Decoding, source, settings, 5, start, stopAfterTwo, threads),
                  std::runtime_error);
     EXPECT_EQ(progress, (Progress{{0, 5}, {1, 5}, {2, 5}}));
     nets.ExpectAlike();
@@ -210,9 +207,62 @@ TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
     ReferenceTrain(nets.EncodingCopy, nets.EncodingCopy, source, settings, 2, plainStart, plainProgress);
     bool start = true;
     SeedRandom(5);
-    TrainPassOn(nets.Encoding, nets.Encoding, source, settings, 2, start, '.', nullptr, threads);
+    TrainPassOn(nets.Encoding, nets.Encoding, source, settings, 2, start, nullptr, threads);
     EXPECT_EQ(NetworkDifference(nets.Encoding, nets.EncodingCopy), "");
     EXPECT_FALSE(start);
+}
+
+// A stop requested from the progress callback after cycle k leaves the networks, the
+// restart request and PatternCount of a pass of k cycles; the block counter holds the
+// blocks of those cycles, and no progress call follows. A stop after the last cycle cuts
+// nothing short.
+TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
+{
+    const int threads = GetParam();
+    const Picture source = Coffee();
+    const PassSettings settings = Settings(2, 2, 4);
+    const std::int64_t blocks = BlockGrid(source, 2, 2).Count();
+    constexpr int Cycles = 3;
+    for (int stopAfter = 0; stopAfter <= Cycles; ++stopAfter) {
+        for (bool restart : {false, true}) {
+            SCOPED_TRACE("stop after " + std::to_string(stopAfter) + (restart ? " with restart" : ""));
+            NetworkPairs nets("12-15-8-15-12", "8-15-12");
+            bool plainStart = restart;
+            Progress plainProgress;
+            SeedRandom(31);
+            ReferenceTrain(nets.EncodingCopy, nets.DecodingCopy, source, settings, stopAfter, plainStart,
+                           plainProgress);
+
+            std::atomic<bool> stop{false};
+            std::atomic<std::int64_t> blocksDone{-1};
+            bool start = restart;
+            Progress progress;
+            std::vector<std::int64_t> counted;
+            SeedRandom(31);
+            const TrainResult result = TrainPassOn(
+                nets.Encoding, nets.Decoding, source, settings, Cycles, start,
+                [&](int done, int total) {
+                    progress.emplace_back(done, total);
+                    counted.push_back(blocksDone.load());
+                    if (done == stopAfter)
+                        stop = true;
+                },
+                threads, TrainControl{&stop, &blocksDone});
+            nets.ExpectAlike();
+            EXPECT_EQ(start, plainStart);
+            EXPECT_EQ(result.Stopped, stopAfter < Cycles);
+            Progress expectedProgress;
+            std::vector<std::int64_t> expectedCounts;
+            for (int done = 0; done <= stopAfter; ++done) {
+                expectedProgress.emplace_back(done, Cycles);
+                expectedCounts.push_back(done * blocks);
+            }
+            EXPECT_EQ(progress, expectedProgress);
+            EXPECT_EQ(counted, expectedCounts);
+            EXPECT_EQ(blocksDone.load(), stopAfter * blocks);
+            EXPECT_TRUE(SameBits(result.PatternCount, nets.EncodingCopy.PatternCount));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest, ::testing::Values(1, 2, PassThreadsAuto),
@@ -248,6 +298,49 @@ TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing)
             EXPECT_EQ(progress, expected);
             nets.ExpectAlike();
         }
+    }
+}
+
+// A stop requested in the middle of a cycle ends the pass at a block boundary: both
+// networks have learnt the same blocks, those of a pass over only the blocks up to the one
+// during which the stop came.
+TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock)
+{
+    constexpr std::int64_t StopAt = 1000;
+    const auto values = [](std::int64_t index, KAVO_DATA& block) {
+        for (int i = 0; i < block.Count; ++i)
+            block.Values[i] = static_cast<double>((index * 7 + i * 3) % 11) / 10;
+    };
+    NetworkPairs nets("12-15-8-15-12", "8-15-12");
+    bool plainStart = false;
+    LearnBlocks(nets.EncodingCopy, nets.DecodingCopy, StopAt + 1, values, 1.0 / 15, 1, plainStart, nullptr, 1);
+    KAVO_NETWORK encodingStart;
+    KAVO_NETWORK decodingStart;
+    CopyNetwork(nets.Encoding, encodingStart);
+    CopyNetwork(nets.Decoding, decodingStart);
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        CopyNetwork(encodingStart, nets.Encoding);
+        CopyNetwork(decodingStart, nets.Decoding);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> stop{false};
+        std::atomic<std::int64_t> blocksDone{-1};
+        const BlockFill fill = [&](std::int64_t index, KAVO_DATA& block) {
+            if (index == StopAt && std::this_thread::get_id() == caller)
+                stop = true;
+            values(index, block);
+        };
+        bool start = false;
+        Progress progress;
+        const bool stopped =
+            LearnBlocks(nets.Encoding, nets.Decoding, 5000, fill, 1.0 / 15, 2, start,
+                        [&](int done, int total) { progress.emplace_back(done, total); }, threads,
+                        TrainControl{&stop, &blocksDone});
+        EXPECT_TRUE(stopped);
+        nets.ExpectAlike();
+        EXPECT_EQ(nets.Decoding.PatternCount, StopAt + 1);
+        EXPECT_EQ(blocksDone.load(), StopAt + 1);
+        EXPECT_EQ(progress, (Progress{{0, 2}}));
     }
 }
 

@@ -49,11 +49,10 @@ struct TrainRun {
     std::vector<std::pair<int, int>> Progress;
 };
 
-TrainRun Train(Networks& nets, const Picture& source, const PassSettings& settings, int cycles, bool& startRequest,
-               char separator = '.')
+TrainRun Train(Networks& nets, const Picture& source, const PassSettings& settings, int cycles, bool& startRequest)
 {
     TrainRun run;
-    run.Result = TrainPass(nets.Encoding, nets.Decoding, source, settings, cycles, startRequest, separator,
+    run.Result = TrainPass(nets.Encoding, nets.Decoding, source, settings, cycles, startRequest,
                            [&](int done, int total) { run.Progress.emplace_back(done, total); });
     return run;
 }
@@ -76,11 +75,11 @@ TEST(CompressPass, WritesAndCountsEveryPixelOnce)
     struct Case {
         const char* what;
         Picture source;
-        const char* errorText;  // nullptr: not checked
+        double errorPercent;  // below 0: not checked
     };
     const Case cases[] = {
-        {"black", UniformPicture(10, 10, 0), "50.000000 % chyba"},
-        {"positions", PositionPicture(10, 10), nullptr},
+        {"black", UniformPicture(10, 10, 0), 50},
+        {"positions", PositionPicture(10, 10), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -93,8 +92,9 @@ TEST(CompressPass, WritesAndCountsEveryPixelOnce)
         for (std::uint8_t channel : c.source.Rgb)
             expected += std::fabs(0.5 - channel / 255.0);
         EXPECT_NEAR(run.Result.ErrorSum, expected, 1e-9);
-        if (c.errorText) {
-            EXPECT_EQ(run.Result.ErrorText, c.errorText);
+        EXPECT_EQ(run.Result.ValueCount, 300);
+        if (c.errorPercent >= 0) {
+            EXPECT_NEAR(run.Result.ErrorPercent(), c.errorPercent, 1e-9);
         }
     }
 }
@@ -110,7 +110,8 @@ TEST(CompressPass, ErrorComesFromUnitValuesNotWrittenChannels)
     EXPECT_EQ(run.Destination.Rgb, source.Rgb);
     EXPECT_GT(run.Result.ErrorSum, 0);
     EXPECT_NEAR(run.Result.ErrorSum, 48 * (0.5 - 127.0 / 255), 1e-12);
-    EXPECT_EQ(run.Result.ErrorText, "0.196078 % chyba");
+    EXPECT_EQ(run.Result.ValueCount, 48);
+    EXPECT_NEAR(run.Result.ErrorPercent(), 0.196078, 5e-7);
 }
 
 // With a one-layer decoding network the decoded block is the code itself, so the written
@@ -193,7 +194,8 @@ TEST(CompressPass, EmptyDecodingNetworkWritesBlack)
     ASSERT_TRUE(run.Result.Ran);
     EXPECT_EQ(run.Destination.Rgb, UniformPicture(4, 6, 0).Rgb);
     EXPECT_NEAR(run.Result.ErrorSum, 72 * 0.2, 1e-12);
-    EXPECT_EQ(run.Result.ErrorText, "20.000000 % chyba");
+    EXPECT_EQ(run.Result.ValueCount, 72);
+    EXPECT_NEAR(run.Result.ErrorPercent(), 20, 1e-9);
 }
 
 // Code entries with no neuron of the middle layer behind them read 0; inputs of the coding
@@ -232,7 +234,7 @@ TEST(CompressPass, FewerThanTwoCodingLayersDoNothing)
         EXPECT_FALSE(run.Result.Ran);
         EXPECT_EQ(run.Destination.Rgb, PositionPicture(4, 4).Rgb);
         EXPECT_EQ(run.Result.ErrorSum, 0);
-        EXPECT_EQ(run.Result.ErrorText, "");
+        EXPECT_EQ(run.Result.ValueCount, 0);
     }
 }
 
@@ -249,15 +251,15 @@ TEST(CompressPass, NothingToCodeLeavesTheDestination)
         int blockY;
         Picture source;
         Picture destination;
-        const char* errorText;
+        std::int64_t valueCount;  // 0: no error to report
     };
     const Case cases[] = {
-        {"X is 0", 0, 2, UniformPicture(4, 4, 0), PositionPicture(4, 4), ""},
-        {"Y is 0", 2, 0, UniformPicture(4, 4, 0), PositionPicture(4, 4), ""},
-        {"negative sides", -2, -2, UniformPicture(4, 4, 0), PositionPicture(4, 4), ""},
-        {"no pictures", 2, 2, Picture{}, Picture{}, ""},
-        {"no source", 2, 2, Picture{}, PositionPicture(4, 4), "0.000000 % chyba"},
-        {"broken destination", 2, 2, UniformPicture(4, 4, 0), broken, ""},
+        {"X is 0", 0, 2, UniformPicture(4, 4, 0), PositionPicture(4, 4), 0},
+        {"Y is 0", 2, 0, UniformPicture(4, 4, 0), PositionPicture(4, 4), 0},
+        {"negative sides", -2, -2, UniformPicture(4, 4, 0), PositionPicture(4, 4), 0},
+        {"no pictures", 2, 2, Picture{}, Picture{}, 0},
+        {"no source", 2, 2, Picture{}, PositionPicture(4, 4), 48},
+        {"broken destination", 2, 2, UniformPicture(4, 4, 0), broken, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +268,7 @@ TEST(CompressPass, NothingToCodeLeavesTheDestination)
         EXPECT_TRUE(run.Result.Ran);
         EXPECT_EQ(run.Destination.Rgb, c.destination.Rgb);
         EXPECT_EQ(run.Result.ErrorSum, 0);
-        EXPECT_EQ(run.Result.ErrorText, c.errorText);
+        EXPECT_EQ(run.Result.ValueCount, c.valueCount);
     }
 }
 
@@ -278,7 +280,8 @@ TEST(CompressPass, SmallerDestinationTakesOnlyItsPixels)
     const CompressRun run = Compress(nets, UniformPicture(10, 10, 0), Settings(2, 2, 4), UniformPicture(5, 3, 255));
     EXPECT_EQ(run.Destination.Rgb, UniformPicture(5, 3, 127).Rgb);
     EXPECT_EQ(run.Result.ErrorSum, 45 * 0.5);
-    EXPECT_EQ(run.Result.ErrorText, "50.000000 % chyba");
+    EXPECT_EQ(run.Result.ValueCount, 45);
+    EXPECT_EQ(run.Result.ErrorPercent(), 50);
 }
 
 // The pass changes no weight and counts no pattern.
@@ -307,7 +310,7 @@ TEST(TrainPass, LearnsEveryBlockEveryCycle)
     EXPECT_TRUE(run.Result.Ran);
     EXPECT_EQ(nets.Encoding.PatternCount, 48);
     EXPECT_EQ(nets.Decoding.PatternCount, 48);
-    EXPECT_EQ(run.Result.PatternText, "48");
+    EXPECT_EQ(run.Result.PatternCount, 48);
     EXPECT_EQ(run.Progress, ProgressUpTo(3));
 }
 
@@ -324,7 +327,7 @@ TEST(TrainPass, RestartRequestRestartsOnceThenClears)
     EXPECT_FALSE(start);
     EXPECT_EQ(nets.Encoding.PatternCount, 16);
     EXPECT_EQ(nets.Decoding.PatternCount, 16);
-    EXPECT_EQ(run.Result.PatternText, "16");
+    EXPECT_EQ(run.Result.PatternCount, 16);
 
     Train(nets, PositionPicture(10, 10), Settings(3, 3, 4), 1, start);
     EXPECT_EQ(nets.Encoding.PatternCount, 32);
@@ -433,7 +436,7 @@ TEST(TrainPass, TenCyclesAfterABuildCountAllBlocks)
     Networks nets("12-15-8-15-12", "8-15-12");
     bool start = true;
     const TrainRun run = Train(nets, UniformPicture(128, 128, 90), Settings(2, 2, 4), 10, start);
-    EXPECT_EQ(run.Result.PatternText, "40960");
+    EXPECT_EQ(run.Result.PatternCount, 40960);
     EXPECT_FALSE(start);
     EXPECT_EQ(run.Progress, ProgressUpTo(10));
 }
@@ -462,13 +465,13 @@ TEST(TrainPass, NothingToLearnKeepsTheNetworks)
         Train(nets, PositionPicture(6, 6), Settings(2, 2, 4), 1, start);
         const double weight = nets.Encoding.Layers[1].Neurons[0].Weights[0];
         start = true;
-        const TrainRun run = Train(nets, c.source, Settings(c.blockX, c.blockY, 4), c.cycles, start, ',');
+        const TrainRun run = Train(nets, c.source, Settings(c.blockX, c.blockY, 4), c.cycles, start);
         EXPECT_TRUE(run.Result.Ran);
         EXPECT_TRUE(start);
         EXPECT_EQ(nets.Encoding.PatternCount, 9);
         EXPECT_EQ(nets.Decoding.PatternCount, 9);
         EXPECT_EQ(nets.Encoding.Layers[1].Neurons[0].Weights[0], weight);
-        EXPECT_EQ(run.Result.PatternText, "9");
+        EXPECT_EQ(run.Result.PatternCount, 9);
         EXPECT_EQ(run.Progress, ProgressUpTo(c.cycles));
     }
 }
@@ -481,7 +484,7 @@ TEST(TrainPass, NegativeCycleCountIsRefused)
     std::vector<std::pair<int, int>> progress;
     const double weight = nets.Encoding.Layers[1].Neurons[0].Weights[0];
     try {
-        TrainPass(nets.Encoding, nets.Decoding, PositionPicture(4, 4), Settings(2, 2, 4), -1, start, '.',
+        TrainPass(nets.Encoding, nets.Decoding, PositionPicture(4, 4), Settings(2, 2, 4), -1, start,
                   [&](int done, int total) { progress.emplace_back(done, total); });
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
@@ -503,7 +506,7 @@ TEST(TrainPass, FewerThanTwoCodingLayersDoNothing)
         TrainRun run;
         EXPECT_NO_THROW(run = Train(nets, PositionPicture(4, 4), Settings(2, 2, 4), cycles, start));
         EXPECT_FALSE(run.Result.Ran);
-        EXPECT_EQ(run.Result.PatternText, "");
+        EXPECT_EQ(run.Result.PatternCount, 0);
         EXPECT_TRUE(run.Progress.empty());
         EXPECT_TRUE(start);
         EXPECT_EQ(nets.Decoding.PatternCount, 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kavo_network.h"
 #include "text/fields.h"
 #include "text/numbers.h"
 
@@ -84,6 +85,18 @@ TEST(DeriveShapes, DerivingAgainFromTheWrittenBackTextSettles)
         EXPECT_EQ(again.FieldCount, first.FieldCount);
         EXPECT_EQ(again.Coding, first.Coding);
         EXPECT_EQ(again.Decoding, first.Decoding);
+    }
+}
+
+// The code size the estimate counts is the input layer the decoding network is built with.
+TEST(DeriveShapes, CodeSizeIsTheDecodingNetworksInputLayer)
+{
+    for (const ShapeCase& c : ShapeCases) {
+        SCOPED_TRACE(std::string("X ") + c.x + " Y " + c.y + " net " + c.typed);
+        const CoderShapes shapes = DeriveShapes(c.x, c.y, c.typed);
+        KAVO_NETWORK decoding;
+        decoding.Build(shapes.Decoding);
+        EXPECT_EQ(shapes.CodeSize, decoding.LayerCount > 0 ? decoding.Layers[0].NeuronCount : 0);
     }
 }
 

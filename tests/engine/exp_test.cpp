@@ -1,22 +1,20 @@
 // The program's own exponential: within 1 ulp of the true value wherever Sigmoid needs it,
 // within 1 ulp of the C library's, and the same bits in every kernel set.
+#include "engine/kavo_exp_avx2.h"
 #include "engine/kavo_kernels.h"
 #include "engine/kavo_network.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/test_common.h"
 
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+namespace {
 
 // |y - e^x| in units of the last place of e^x, e^x taken in long double (64-bit mantissa).
 double UlpError(double y, double x)
@@ -139,43 +137,111 @@ TEST(KavoExp, SigmoidUsesIt)
     EXPECT_EQ(Sigmoid(746.5), 1.0);
 }
 
-// The vector forms give the scalar bits for every value, edges included.
-TEST(KavoExp, EveryKernelSetGivesTheScalarBits)
+// The values the vector forms are checked on: the dense sample, the edges on both sides,
+// and Sigmoid's argument around its bounds.
+std::vector<double> VectorSample()
 {
     std::vector<double> xs = DenseSample();
     xs.insert(xs.end(), std::begin(EdgeValues), std::end(EdgeValues));
     for (double x : EdgeValues)
         xs.push_back(-x);
-    // Sigmoid's argument, around its bounds as well.
     for (double x = -760.0; x < 760.0; x += 0.0137)
         xs.push_back(x);
+    return xs;
+}
+
+// Every kernel set's forward computation gives Sigmoid's scalar bits for every net input:
+// a layer of one input (1) whose neurons have the sample values as weights and bias 0.
+TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits)
+{
+    const std::vector<double> xs = VectorSample();
     std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
     if (KernelsAvailable(KAVO_KERNELS::Avx2))
         sets.push_back(KAVO_KERNELS::Avx2);
+    const KAVO_KERNELS before = ActiveKernels();
+    // An odd width, so that the last neurons go through the tail of the vector loops.
+    constexpr int Width = 4093;
+    KAVO_NETWORK network;
+    network.Build("1-" + std::to_string(Width));
+    KAVO_DATA one(1);
+    one.Set(0, 1.0);
+    KAVO_DATA output;
     for (KAVO_KERNELS kernels : sets) {
         SCOPED_TRACE(kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable");
-        const KAVO_KERNEL_SET& set = kernels == KAVO_KERNELS::Avx2 ? Avx2Kernels() : PortableKernels();
-        // An odd count, so that the last values go through the tail of the vector loop.
-        const std::size_t n = xs.size() | 1;
-        xs.resize(n, 0.5);
-        std::vector<double> exps(n);
-        std::vector<double> sigmoids(n);
-        set.Exp(xs.data(), exps.data(), n);
-        set.Sigmoid(xs.data(), sigmoids.data(), n);
-        int expMismatches = 0;
+        SelectKernels(kernels);
+        int netMismatches = 0;
         int sigmoidMismatches = 0;
         std::string first;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double e = KavoExp(xs[i]);
-            const bool expSame = SameBits(exps[i], e) || (std::isnan(e) && std::isnan(exps[i]));
-            expMismatches += !expSame;
-            sigmoidMismatches += !SameBits(sigmoids[i], Sigmoid(xs[i]));
-            if (first.empty() && (!expSame || !SameBits(sigmoids[i], Sigmoid(xs[i]))))
-                first = "first at " + std::to_string(xs[i]);
+        for (std::size_t start = 0; start < xs.size(); start += Width) {
+            const KAVO_LAYER& layer = network.Layers[1];
+            const int count = static_cast<int>(std::min<std::size_t>(Width, xs.size() - start));
+            for (int n = 0; n < Width; ++n) {
+                layer.Neurons[n].Weights[0] = n < count ? xs[start + static_cast<std::size_t>(n)] : 0.0;
+                layer.Neurons[n].Bias = 0.0;
+            }
+            network.Compute(one, output);
+            for (int n = 0; n < count; ++n) {
+                const double x = xs[start + static_cast<std::size_t>(n)];
+                const double net = layer.Neurons[n].Net;
+                // x * 1 + 0 and then -0 + that: x itself, but +0 for -0.
+                netMismatches += !(SameBits(net, x + 0.0) || (std::isnan(x) && std::isnan(net)));
+                const bool same = SameBits(output.Get(n), Sigmoid(net));
+                sigmoidMismatches += !same;
+                if (first.empty() && !same)
+                    first = "first at " + std::to_string(x);
+            }
         }
-        EXPECT_EQ(expMismatches, 0) << first;
+        EXPECT_EQ(netMismatches, 0);
         EXPECT_EQ(sigmoidMismatches, 0) << first;
     }
+    SelectKernels(before);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// KavoExp on four lanes (the exponential core the AVX2 Sigmoid uses, with KavoExp's own
+// edges): NaN stays NaN, +inf past log(DBL_MAX), 0 below -746.
+KAVO_AVX2 __m256d Exp4(__m256d x)
+{
+    using namespace KavoAvx2;
+    const __m256d nan = _mm256_cmp_pd(x, x, _CMP_UNORD_Q);
+    const __m256d over = _mm256_cmp_pd(x, Set(709.782712893384), _CMP_GT_OQ);
+    const __m256d under = _mm256_cmp_pd(x, Set(-746.0), _CMP_LT_OQ);
+    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(709.782712893384)), Set(-746.0));
+    __m256d y = ExpCore4(clamped);
+    y = _mm256_blendv_pd(y, Set(__builtin_inf()), over);
+    y = _mm256_andnot_pd(under, y);
+    return _mm256_blendv_pd(y, x, nan);
+}
+
+// y[i] = Exp4 of x[i] for i < n; n a multiple of 4.
+KAVO_AVX2 void Avx2Exp(const double* x, double* y, std::size_t n)
+{
+    for (std::size_t i = 0; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(y + i, Exp4(_mm256_loadu_pd(x + i)));
+}
+
+// The vector exponential core gives KavoExp's bits over the whole range, edges included.
+TEST(KavoExp, VectorCoreGivesTheScalarBits)
+{
+    if (!KernelsAvailable(KAVO_KERNELS::Avx2))
+        GTEST_SKIP() << "no AVX2";
+    std::vector<double> xs = VectorSample();
+    xs.resize((xs.size() + 3) / 4 * 4, 0.5);
+    std::vector<double> exps(xs.size());
+    Avx2Exp(xs.data(), exps.data(), xs.size());
+    int mismatches = 0;
+    std::string first;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double e = KavoExp(xs[i]);
+        const bool same = SameBits(exps[i], e) || (std::isnan(e) && std::isnan(exps[i]));
+        mismatches += !same;
+        if (first.empty() && !same)
+            first = "first at " + std::to_string(xs[i]);
+    }
+    EXPECT_EQ(mismatches, 0) << first;
+}
+
+#endif
 
 } // namespace

@@ -139,8 +139,8 @@ TEST_F(KernelsTest, SaturatedNeuronsAgreeToo)
     }
 }
 
-// A learner keeps a run of steps in its lanes; the network it leaves, and the outputs it
-// gives on the way, are those of plain Learn calls.
+// A learner's steps, whole or in halves: the network during and after the run, and the
+// outputs it gives on the way, are those of plain Learn calls.
 TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
 {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
@@ -178,8 +178,7 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
                         for (int n = 0; n < single.Layers[L].NeuronCount; ++n)
                             outputMismatches += learner.Output(L, n) != single.Layers[L].Neurons[n].Output;
                     if (step == 100) {
-                        learner.Finish();
-                        EXPECT_EQ(NetworkDifference(run, single), "") << "after Finish";
+                        EXPECT_EQ(NetworkDifference(run, single), "") << "during the run";
                     }
                 }
             }
@@ -188,52 +187,6 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
             EXPECT_EQ(NetworkDifference(run, single), "");
         }
     }
-}
-
-// A neuron set up again on its own no longer lies in its layer's block: the engine then
-// goes neuron by neuron, with the reference's results.
-TEST_F(KernelsTest, NeuronOutsideItsLayersBlockStillLearnsTheReferenceBits)
-{
-    KAVO_NETWORK fast;
-    fast.Build("4-3-2");
-    fast.Layers[1].Neurons[1].Setup(4);
-    FillNetwork(fast, 9);
-    KAVO_NETWORK plain;
-    CopyNetwork(fast, plain);
-    // A learner on such a network too, in halves.
-    KAVO_NETWORK halves;
-    halves.Build("4-3-2");
-    halves.Layers[1].Neurons[1].Setup(4);
-    FillNetwork(halves, 9);
-    for (int n = 0; n < 4; ++n) {
-        KAVO_NEURON& to = halves.Layers[0].Neurons[n];
-        const KAVO_NEURON& from = fast.Layers[0].Neurons[n];
-        to.Weights[0] = from.Weights[0];
-        to.Bias = from.Bias;
-    }
-    KAVO_DATA input(4);
-    Values values(8);
-    {
-        KAVO_LEARNER learner(halves);
-        for (int step = 0; step < 300; ++step) {
-            values.FillVector(input);
-            fast.Learn(input, input, 1);
-            ReferenceLearn(plain, input, input, 1);
-            learner.Forward(input, 1);
-            EXPECT_EQ(learner.Output(2, 1), plain.Layers[2].Neurons[1].Output);
-            learner.Backward(input);
-        }
-    }
-    EXPECT_EQ(NetworkDifference(fast, plain), "");
-    EXPECT_EQ(NetworkDifference(halves, plain), "");
-
-    KAVO_FORWARD forward(fast);
-    KAVO_DATA output;
-    fast.Compute(input, output);
-    forward.Run(input);
-    ASSERT_EQ(forward.Count(2), 2);
-    EXPECT_EQ(forward.Outputs(2)[0], output.Get(0));
-    EXPECT_EQ(forward.Outputs(2)[1], output.Get(1));
 }
 
 // A forward computation of its own gives every layer's outputs as Compute does and

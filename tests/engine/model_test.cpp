@@ -238,39 +238,85 @@ TEST(RandomWeight, SameSeedSameSequence)
     EXPECT_NE(first, other);
 }
 
-TEST(Neuron, ClearLeavesNoInputsAndARandomBias)
+// A layer set up again starts afresh: random weights and biases, every other value 0.
+TEST(Layer, SetupAgainGivesFreshNeurons)
 {
-    for (int i = 0; i < 200; ++i) {
-        KAVO_NEURON neuron;
-        neuron.Setup(3);
-        EXPECT_EQ(neuron.InputCount, 3);
-        neuron.Net = neuron.Output = neuron.Delta = neuron.DeltaBias = 1.0;
-        neuron.Clear();
-        EXPECT_EQ(neuron.InputCount, 0);
-        EXPECT_EQ(neuron.Weights, nullptr);
-        EXPECT_EQ(neuron.DeltaWeights, nullptr);
-        EXPECT_EQ(neuron.Net, 0.0);
-        EXPECT_EQ(neuron.Output, 0.0);
-        EXPECT_EQ(neuron.Delta, 0.0);
-        EXPECT_EQ(neuron.DeltaBias, 0.0);
-        EXPECT_TRUE(IsWeightValue(neuron.Bias)) << neuron.Bias;
+    for (int i = 0; i < 50; ++i) {
+        KAVO_LAYER layer;
+        layer.Setup(5, 2);
+        for (int n = 0; n < 5; ++n) {
+            KAVO_NEURON& neuron = layer.Neurons[n];
+            neuron.Net = neuron.Output = neuron.Delta = neuron.DeltaBias = neuron.DeltaWeights[1] = 1.0;
+        }
+        layer.Setup(6, 3);
+        ASSERT_EQ(layer.NeuronCount, 6);
+        for (int n = 0; n < 6; ++n) {
+            const KAVO_NEURON& neuron = layer.Neurons[n];
+            EXPECT_EQ(neuron.InputCount, 3);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(IsWeightValue(neuron.Weights[k])) << neuron.Weights[k];
+                EXPECT_EQ(neuron.DeltaWeights[k], 0.0);
+            }
+            EXPECT_EQ(neuron.Net, 0.0);
+            EXPECT_EQ(neuron.Output, 0.0);
+            EXPECT_EQ(neuron.Delta, 0.0);
+            EXPECT_EQ(neuron.DeltaBias, 0.0);
+            EXPECT_TRUE(IsWeightValue(neuron.Bias)) << neuron.Bias;
+        }
     }
 }
 
-TEST(Neuron, SetupOnANeuronOfALayerGivesItArraysOfItsOwn)
+// The neurons' fields are the layer's block itself: a value written through a neuron is
+// the one the inner loops read at its place, and the other way round; no two fields share
+// a place.
+TEST(Layer, NeuronFieldsAreTheLayersLanes)
 {
     KAVO_LAYER layer;
-    layer.Setup(2, 3);
-    layer.Neurons[0].Setup(5);
-    ASSERT_EQ(layer.Neurons[0].InputCount, 5);
-    for (int k = 0; k < 5; ++k)
-        layer.Neurons[0].Weights[k] = 0.25;
-    EXPECT_TRUE(IsWeightValue(layer.Neurons[1].Weights[0]));
-    layer.Neurons[1].Setup(0);
-    EXPECT_EQ(layer.Neurons[1].Weights, nullptr);
+    layer.Setup(6, 3);
+    const KAVO_LANES& lanes = layer.Lanes();
+    ASSERT_EQ(lanes.Count, 6);
+    ASSERT_EQ(lanes.Inputs, 3);
+    ASSERT_EQ(lanes.Stride, 8);
+    double value = 1.0;
+    for (int n = 0; n < 6; ++n) {
+        KAVO_NEURON& neuron = layer.Neurons[n];
+        for (int k = 0; k < 3; ++k) {
+            neuron.Weights[k] = value++;
+            neuron.DeltaWeights[k] = value++;
+        }
+        neuron.Bias = value++;
+        neuron.DeltaBias = value++;
+        neuron.Net = value++;
+        neuron.Output = value++;
+        neuron.Delta = value++;
+    }
+    value = 1.0;
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE("neuron " + std::to_string(n));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(lanes.Weights[k * lanes.Stride + n], value++);
+            EXPECT_EQ(lanes.DeltaWeights[k * lanes.Stride + n], value++);
+        }
+        EXPECT_EQ(lanes.Bias[n], value++);
+        EXPECT_EQ(lanes.DeltaBias[n], value++);
+        EXPECT_EQ(lanes.Net[n], value++);
+        EXPECT_EQ(lanes.Output[n], value++);
+        EXPECT_EQ(lanes.Delta[n], value++);
+    }
+    // The lanes past the neurons stay 0 for the vector loops.
+    for (int n = 6; n < lanes.Stride; ++n) {
+        EXPECT_EQ(lanes.Bias[n], 0.0);
+        EXPECT_EQ(lanes.Delta[n], 0.0);
+        EXPECT_EQ(lanes.Weights[2 * lanes.Stride + n], 0.0);
+    }
+    lanes.Output[4] = -3.5;
+    lanes.Weights[2 * lanes.Stride + 5] = -4.5;
+    EXPECT_EQ(layer.Neurons[4].Output, -3.5);
+    EXPECT_EQ(layer.Neurons[5].Weights[2], -4.5);
     layer.Clear();
     EXPECT_EQ(layer.NeuronCount, 0);
     EXPECT_EQ(layer.Neurons, nullptr);
+    EXPECT_EQ(layer.Lanes().Weights, nullptr);
 }
 
 TEST(Layer, SetupWithNoNeuronsOrNoInputs)

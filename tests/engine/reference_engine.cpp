@@ -1,16 +1,8 @@
 #include "tests/engine/reference_engine.h"
 
 #include <cstdint>
-#include <cstring>
 
-namespace {
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-} // namespace
+#include "tests/test_common.h"
 
 void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
 {

@@ -73,7 +73,7 @@ TEST(HugeBlockSides, CodeAndTrainLikeTheSmallestBlockThatCoversThePicture) {
     const CompressResult expectedPass = CompressPass(reference.Encoding, reference.Decoding, source, expected, covering);
     bool referenceStart = false;
     const TrainResult expectedTraining =
-        TrainPass(reference.Encoding, reference.Decoding, source, covering, 2, referenceStart, '.', nullptr);
+        TrainPass(reference.Encoding, reference.Decoding, source, covering, 2, referenceStart, nullptr);
 
     for (const auto& c : huge) {
         SCOPED_TRACE(c.Name);
@@ -83,12 +83,12 @@ TEST(HugeBlockSides, CodeAndTrainLikeTheSmallestBlockThatCoversThePicture) {
         const CompressResult pass = CompressPass(coder.Encoding, coder.Decoding, source, destination, Blocks(c.X, c.Y));
         EXPECT_EQ(destination.Rgb, expected.Rgb);
         EXPECT_EQ(pass.ErrorSum, expectedPass.ErrorSum);
-        EXPECT_EQ(pass.ErrorText, expectedPass.ErrorText);
+        EXPECT_EQ(pass.ValueCount, expectedPass.ValueCount);
 
         bool start = false;
         const TrainResult training =
-            TrainPass(coder.Encoding, coder.Decoding, source, Blocks(c.X, c.Y), 2, start, '.', nullptr);
-        EXPECT_EQ(training.PatternText, expectedTraining.PatternText);
+            TrainPass(coder.Encoding, coder.Decoding, source, Blocks(c.X, c.Y), 2, start, nullptr);
+        EXPECT_EQ(training.PatternCount, expectedTraining.PatternCount);
         EXPECT_EQ(Weights(coder.Encoding), Weights(reference.Encoding));
         EXPECT_EQ(Weights(coder.Decoding), Weights(reference.Decoding));
     }
@@ -105,7 +105,7 @@ TEST(HugeBlockSides, TakeMemoryForThePictureNotForTheBlock) {
             destination.Reset(5, 3);
             (void)CompressPass(coder.Encoding, coder.Decoding, source, destination, settings);
             bool start = true;
-            (void)TrainPass(coder.Encoding, coder.Decoding, source, settings, 1, start, '.', nullptr);
+            (void)TrainPass(coder.Encoding, coder.Decoding, source, settings, 1, start, nullptr);
         });
     };
     const std::size_t covering = passes(Blocks(5, 3));
@@ -124,30 +124,31 @@ TEST(HugeCycleCount, ReachesTheProgressWholeAndLearnsCycleByCycle) {
         progress.emplace_back(done, total);
         if (done == 1) throw std::runtime_error("stop");
     };
-    EXPECT_THROW(TrainPass(coder.Encoding, coder.Decoding, source, Blocks(2, 2), INT_MAX, start, '.', stopAfterOne),
+    EXPECT_THROW(TrainPass(coder.Encoding, coder.Decoding, source, Blocks(2, 2), INT_MAX, start, stopAfterOne),
                  std::runtime_error);
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, INT_MAX}, {1, INT_MAX}}));
     EXPECT_EQ(coder.Encoding.PatternCount, 4);  // one cycle of 2 x 2 blocks
 }
 
-// The count of learnt patterns goes on past 32 bits and shows whole.
-TEST(PatternCount, ShowsWholePastThirtyTwoBits) {
+// The count of learnt patterns goes on whole past 32 bits (the window's text of these
+// counts is tested with the window's texts).
+TEST(PatternCount, CountsWholePastThirtyTwoBits) {
     const Picture source = Varied(4, 2);  // 2 blocks of 2 x 2
     const struct {
         double Before;
-        const char* Shown;
+        double After;
     } cases[] = {
-        {2147483647.0, "2147483649"},
-        {4294967295.0, "4294967297"},
-        {999999999999998.0, "1e+15"},  // past 15 digits the general format turns to an exponent
+        {2147483647.0, 2147483649.0},
+        {4294967295.0, 4294967297.0},
+        {999999999999998.0, 1e15},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Shown);
+        SCOPED_TRACE(c.Before);
         Coder coder(5);
         coder.Encoding.PatternCount = c.Before;
         bool start = false;
-        const TrainResult training = TrainPass(coder.Encoding, coder.Decoding, source, Blocks(2, 2), 1, start, '.', nullptr);
-        EXPECT_EQ(training.PatternText, c.Shown);
+        const TrainResult training = TrainPass(coder.Encoding, coder.Decoding, source, Blocks(2, 2), 1, start, nullptr);
+        EXPECT_EQ(training.PatternCount, c.After);
     }
 }
 

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "coder/passes.h"
+#include "ui/coder_texts.h"
 #include "ui/controls.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(BadPictures, EachGivesThePictureOrTheErrorAndAnErrorChangesNothing) {
         settings.Bits = form->TrackBarBits->value();
         const CompressResult pass = CompressPass(EncodingNetwork, DecodingNetwork, source, expected, settings);
         EXPECT_EQ(StateOf(form->ImageDestination->Bitmap), StateOf(expected));
-        EXPECT_EQ(form->LabelChybaNW->text().toStdString(), pass.ErrorText);
+        EXPECT_EQ(form->LabelChybaNW->text().toStdString(), ErrorText(pass));
         EXPECT_EQ(Snapshot().FirstWeight, before.FirstWeight);
         EXPECT_EQ(Snapshot().EncodingShape, before.EncodingShape);
         EXPECT_EQ(form->LabelCelkem->text(), learnt);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "coder/passes.h"
+#include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui_test_support.h"
@@ -107,7 +108,7 @@ TEST_F(CoderCommands, MovingTheTrackBarRecodesWithTheNewBitCount) {
     settings.Bits = 1;
     const CompressResult result = CompressPass(EncodingNetwork, DecodingNetwork, form->ImageSource->Bitmap, expected, settings);
     EXPECT_EQ(StateOf(form->ImageDestination->Bitmap), StateOf(expected));
-    EXPECT_EQ(form->LabelChybaNW->text().toStdString(), result.ErrorText);
+    EXPECT_EQ(form->LabelChybaNW->text().toStdString(), ErrorText(result));
     EXPECT_EQ(Snapshot().FirstWeight, weight);
     EXPECT_TRUE(form->Shape->isHidden());
 }

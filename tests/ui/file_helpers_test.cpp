@@ -3,8 +3,7 @@
 
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
-#include "ui/picture_export.h"
-#include "ui/picture_loader.h"
+#include "pictureio/picture_loader.h"
 
 namespace {
 

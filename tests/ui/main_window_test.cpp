@@ -17,7 +17,6 @@
 
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
-#include "ui/picture_export.h"
 #include "main_window_test_support.h"
 
 namespace {
@@ -269,7 +268,6 @@ TEST_F(Remembered, RecentPicturesFolderAndGeometryComeBackAndTheFormStartsAsDesi
 
     window.reset(main = new TMainWindow());
     form = main->Form;
-    FormBase = form;
     EXPECT_EQ(main->size(), size);
     EXPECT_EQ(main->RecentPictures().size(), 2);
     EXPECT_EQ(form->OpenDialogSource->InitialDir, QFileInfo(QString::fromStdString(SharedPicture("chelsea.jpg"))).absolutePath().toStdString());
@@ -300,7 +298,6 @@ TEST_F(Remembered, AStoredSizeBelowTheMinimumIsRaised) {
     }
     window.reset(main = new TMainWindow());
     form = main->Form;
-    FormBase = form;
     window->show();
     QTest::qWait(0);
     EXPECT_GE(form->width(), 886);

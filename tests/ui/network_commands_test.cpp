@@ -80,7 +80,6 @@ TEST_F(NetworkCommands, TheNameRecordHoldsTheBlockSizeAndComesBack) {
         EXPECT_EQ(form->EditX->text().toStdString(), c.X);
         EXPECT_EQ(form->EditY->text().toStdString(), c.Y);
         EXPECT_EQ(NetworkName, c.Record);
-        EXPECT_EQ(NetworkType, "");
     }
 }
 

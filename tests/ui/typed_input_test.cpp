@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_common.h"
 #include "ui/controls.h"
 #include "ui_test_support.h"
 
@@ -58,7 +59,9 @@ std::vector<TypedCase> TypedCases() {
     };
 }
 
-class TypedInput : public FormTest {
+// Each case in a window of its own, so that one case's failure neither hides nor disturbs
+// the others.
+class TypedInput : public FormTest, public ::testing::WithParamInterface<TypedCase> {
 protected:
     QLineEdit* EditOf(EditKind kind) const {
         switch (kind) {
@@ -86,64 +89,65 @@ protected:
     }
 };
 
-TEST_F(TypedInput, EveryTextRunsOrGivesAClearErrorThatChangesNothing) {
+TEST_P(TypedInput, RunsOrGivesAClearErrorThatChangesNothing) {
+    const TypedCase& c = GetParam();
     LoadPicture(SharedPicture("tiny-10x10.bmp"));
     ASSERT_TRUE(errors.empty());
-    for (const TypedCase& c : TypedCases()) {
-        SCOPED_TRACE(c.Name);
-        // Start from the designed settings with built networks.
-        SetText(form->EditX, "2");
-        SetText(form->EditY, "2");
-        SetText(form->EditNet, "12-8");
-        SetText(form->EditPocet, "1");
-        Click(form->ButtonBuild);
+    // Start from the designed settings with built networks.
+    SetText(form->EditX, "2");
+    SetText(form->EditY, "2");
+    SetText(form->EditNet, "12-8");
+    SetText(form->EditPocet, "1");
+    Click(form->ButtonBuild);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    Enter(EditOf(c.Edit), c.Text);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    // The shapes shown are those the build takes; a block side below 1 asks for no input.
+    if (c.Edit == EditKind::X || c.Edit == EditKind::Y) {
+        EXPECT_EQ(form->EditNet->text(), "0-8");
+        EXPECT_EQ(form->LabelNetIn->text(), "0-8");
+        EXPECT_EQ(form->LabelNetOut->text(), "");
+    }
+
+    const WindowSnapshot beforeBuild = Snapshot();
+    Click(form->ButtonBuild);
+    if (*c.BuildError != '\0') {
+        EXPECT_EQ(errors, std::vector<std::string>{c.BuildError});
+        EXPECT_EQ(Snapshot(), beforeBuild);
+        errors.clear();
+    } else {
         ASSERT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(EncodingNetwork.ShapeText, form->LabelNetIn->text().toStdString());
+        EXPECT_EQ(DecodingNetwork.ShapeText, form->LabelNetOut->text().toStdString());
+        EXPECT_EQ(form->LabelSynapse->text().toStdString(),
+                  "Synapse " + std::to_string(EncodingNetwork.SynapseCount));
+        EXPECT_TRUE(form->Shape->isHidden());
+    }
 
-        Enter(EditOf(c.Edit), c.Text);
+    const WindowSnapshot beforePass = Snapshot();
+    Click(form->ButtonVypocet);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(Snapshot().FirstWeight, beforePass.FirstWeight);  // a pass never learns
+
+    const WindowSnapshot beforeTraining = Snapshot();
+    Click(form->ButtonNaucit);
+    if (c.TrainFails) {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_FALSE(errors[0].empty());
+        EXPECT_EQ(Snapshot(), beforeTraining);
+        errors.clear();
+    } else {
         ASSERT_TRUE(errors.empty()) << errors.front();
-        // The shapes shown are those the build takes; a block side below 1 asks for no input.
-        if (c.Edit == EditKind::X || c.Edit == EditKind::Y) {
-            EXPECT_EQ(form->EditNet->text(), "0-8");
-            EXPECT_EQ(form->LabelNetIn->text(), "0-8");
-            EXPECT_EQ(form->LabelNetOut->text(), "");
-        }
-
-        const WindowSnapshot beforeBuild = Snapshot();
-        Click(form->ButtonBuild);
-        if (*c.BuildError != '\0') {
-            EXPECT_EQ(errors, std::vector<std::string>{c.BuildError});
-            EXPECT_EQ(Snapshot(), beforeBuild);
-            errors.clear();
-        } else {
-            ASSERT_TRUE(errors.empty()) << errors.front();
-            EXPECT_EQ(EncodingNetwork.ShapeText, form->LabelNetIn->text().toStdString());
-            EXPECT_EQ(DecodingNetwork.ShapeText, form->LabelNetOut->text().toStdString());
-            EXPECT_EQ(form->LabelSynapse->text().toStdString(),
-                      "Synapse " + std::to_string(EncodingNetwork.SynapseCount));
-            EXPECT_TRUE(form->Shape->isHidden());
-        }
-
-        const WindowSnapshot beforePass = Snapshot();
-        Click(form->ButtonVypocet);
-        ASSERT_TRUE(errors.empty()) << errors.front();
-        EXPECT_EQ(Snapshot().FirstWeight, beforePass.FirstWeight);  // a pass never learns
-
-        const WindowSnapshot beforeTraining = Snapshot();
-        Click(form->ButtonNaucit);
-        if (c.TrainFails) {
-            ASSERT_EQ(errors.size(), 1u);
-            EXPECT_FALSE(errors[0].empty());
-            EXPECT_EQ(Snapshot(), beforeTraining);
-            errors.clear();
-        } else {
-            ASSERT_TRUE(errors.empty()) << errors.front();
-        }
-        // A side below 1 cuts the picture into no blocks: nothing is learnt or drawn.
-        if (c.Edit == EditKind::X || c.Edit == EditKind::Y) {
-            EXPECT_EQ(form->LabelCelkem->text(), "0");
-            EXPECT_EQ(StateOf(form->ImageDestination->Bitmap), beforeBuild.Destination);
-        }
+    }
+    // A side below 1 cuts the picture into no blocks: nothing is learnt or drawn.
+    if (c.Edit == EditKind::X || c.Edit == EditKind::Y) {
+        EXPECT_EQ(form->LabelCelkem->text(), "0");
+        EXPECT_EQ(StateOf(form->ImageDestination->Bitmap), beforeBuild.Destination);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Edits, TypedInput, ::testing::ValuesIn(TypedCases()),
+                         [](const ::testing::TestParamInfo<TypedCase>& info) { return CaseName(info.param.Name); });
 
 }  // namespace

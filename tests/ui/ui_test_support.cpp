@@ -32,7 +32,6 @@ void FormTest::SetUp() {
     });
     Dragging = false;
     window.reset(CreateWindow());
-    FormBase = form;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(errors.empty()) << errors.front();
@@ -40,7 +39,6 @@ void FormTest::SetUp() {
 
 void FormTest::TearDown() {
     EXPECT_TRUE(answers_.empty()) << "dialog answers left unused";
-    FormBase = nullptr;
     window.reset();
     form = nullptr;
     TFileDialog::SetAnswer(nullptr);

@@ -38,7 +38,6 @@ protected:
     void Restart() {
         window.reset();
         window.reset(CreateWindow());
-        FormBase = form;
         window->show();
     }
     Outcome Now() const {

@@ -1,0 +1,88 @@
+#include "coder/code_ring.h"
+
+#include <algorithm>
+
+#include "coder/second_thread.h"
+
+CodeRing::CodeRing(int codeSize, std::uint64_t entries)
+    : CodeSize(static_cast<std::uint64_t>(std::max(codeSize, 1))), Entries(std::max<std::uint64_t>(entries, 1)),
+      Codes(CodeSize * Entries)
+{
+}
+
+std::uint64_t CodeRing::EntriesFor(int codeSize)
+{
+    constexpr std::uint64_t RingBytes = std::uint64_t{8} << 20;
+    const std::uint64_t perCode = sizeof(double) * static_cast<std::uint64_t>(std::max(codeSize, 1));
+    return std::clamp<std::uint64_t>(RingBytes / perCode, 64, 16384);
+}
+
+double* CodeRing::Slot()
+{
+    if (Made - KnownTaken >= Entries) {
+        // Full as far as the writer knows: the reader must have taken code Made - Entries.
+        const std::uint64_t needed = Made - Entries + 1;
+        PublishMade();
+        WaitUntil([&] {
+            KnownTaken = Consumed.load(std::memory_order_acquire);
+            return KnownTaken >= needed || GivenUp.load(std::memory_order_acquire);
+        });
+        if (KnownTaken < needed)
+            return nullptr;
+    }
+    if (GivenUp.load(std::memory_order_relaxed))
+        return nullptr;
+    return Codes.data() + Index(Made);
+}
+
+void CodeRing::Push()
+{
+    ++Made;
+    if (Made % PublishEvery == 0)
+        PublishMade();
+}
+
+bool CodeRing::Drain()
+{
+    PublishMade();
+    WaitUntil([&] {
+        KnownTaken = Consumed.load(std::memory_order_acquire);
+        return KnownTaken >= Made || GivenUp.load(std::memory_order_acquire);
+    });
+    return KnownTaken >= Made;
+}
+
+const double* CodeRing::Front()
+{
+    if (Taken == KnownMade) {
+        // Closed is looked at before the count, so that a close seen means every code
+        // pushed before it is counted.
+        bool closed = false;
+        WaitUntil([&] {
+            closed = Closed.load(std::memory_order_acquire);
+            KnownMade = Produced.load(std::memory_order_acquire);
+            return KnownMade > Taken || closed;
+        });
+        if (KnownMade <= Taken)
+            return nullptr;
+    }
+    return Codes.data() + Index(Taken);
+}
+
+void CodeRing::Pop()
+{
+    ++Taken;
+    if (Taken % PublishEvery == 0 || Taken == KnownMade)
+        Consumed.store(Taken, std::memory_order_release);
+}
+
+void CodeRing::Close()
+{
+    PublishMade();
+    Closed.store(true, std::memory_order_release);
+}
+
+void CodeRing::GiveUp()
+{
+    GivenUp.store(true, std::memory_order_release);
+}

@@ -1,0 +1,305 @@
+// The training pass on one or two threads. On two, the coding network learns block i + 1 on
+// the calling thread while a second thread has the decoding network learn block i from the
+// code the coding network gave for it (the coding network never reads the decoding
+// network); the codes travel through a CodeRing.
+#include "coder/pass_threads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "coder/blocks.h"
+#include "coder/code_ring.h"
+#include "coder/second_thread.h"
+#include "engine/kavo_network.h"
+
+namespace {
+
+// The training code of the middle layer as the coding network's last step left it:
+// entries without a neuron behind them read 0.
+void RoundedCodeOf(const KAVO_LEARNER& learner, int mid, int midCount, double step, double* code, int codeSize)
+{
+    for (int q = 0; q < codeSize; ++q)
+        code[q] = q < midCount ? RoundedCode(learner.Output(mid, q), step) : 0.0;
+}
+
+void Report(const TrainProgress& progress, int done, int total)
+{
+    if (progress)
+        progress(done, total);
+}
+
+// The caller's stop request and block counter as the learning loops use them: one relaxed
+// load per block, and the counter written every CountEvery blocks and at the end of each
+// cycle and of the pass.
+class PassControl {
+public:
+    explicit PassControl(const TrainControl& control)
+        : Stop(control.Stop != nullptr ? control.Stop : &Never), Done(control.BlocksDone)
+    {
+        Count(0);
+    }
+
+    bool StopAsked() const { return Stop->load(std::memory_order_relaxed); }
+
+    void Count(std::int64_t done) const
+    {
+        if (Done != nullptr)
+            Done->store(done, std::memory_order_relaxed);
+    }
+
+    void CountNowAndThen(std::int64_t done) const
+    {
+        if (done % CountEvery == 0)
+            Count(done);
+    }
+
+private:
+    static constexpr std::int64_t CountEvery = 4096;
+    static inline const std::atomic<bool> Never{false};
+    const std::atomic<bool>* Stop;
+    std::atomic<std::int64_t>* Done;
+};
+
+// What every way of learning the blocks is given.
+struct Lesson {
+    std::int64_t Count;
+    const BlockFill& Fill;
+    double CodeStep;
+    int Cycles;
+    const TrainProgress& Progress;
+    const PassControl& Control;
+};
+
+// Runs learn(b) for every block b of every cycle on the calling thread, with the stop
+// checks and the count, and the progress call after each cycle. True when a stop request
+// left blocks unlearnt (as for each of the learning loops below).
+template <typename Learn>
+bool EveryBlock(const Lesson& lesson, Learn&& learn)
+{
+    std::int64_t done = 0;
+    for (int cycle = 0; cycle < lesson.Cycles; ++cycle) {
+        for (std::int64_t b = 0; b < lesson.Count; ++b) {
+            if (lesson.Control.StopAsked()) {
+                lesson.Control.Count(done);
+                return true;
+            }
+            learn(b);
+            lesson.Control.CountNowAndThen(++done);
+        }
+        lesson.Control.Count(done);
+        Report(lesson.Progress, cycle + 1, lesson.Cycles);
+    }
+    return false;
+}
+
+bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest)
+{
+    const int mid = MiddleLayer(encoding);
+    const int midCount = LayerSize(encoding, mid);
+    // One vector serves as the coding input and both targets: all three hold the block.
+    KAVO_DATA block(LayerSize(encoding, 0));
+    KAVO_DATA code(LayerSize(decoding, 0));
+    KAVO_LEARNER coder(encoding);
+    KAVO_LEARNER decoder(decoding);
+    return EveryBlock(
+        lesson,
+        [&](std::int64_t b) {
+            // Each network's step in the plain order; the decoding network's forward
+            // computation and the coding network's changes do not depend on each other,
+            // so the processor overlaps them.
+            lesson.Fill(b, block);
+            coder.Forward(block, startRequest ? 0 : 1);
+            RoundedCodeOf(coder, mid, midCount, lesson.CodeStep, code.Values, code.Count);
+            decoder.Forward(code, startRequest ? 0 : 1);
+            coder.Backward(block);
+            decoder.Backward(block);
+            startRequest = false;
+        });
+}
+
+// The pass with one network given as both the coding and the decoding network.
+bool LearnOneNetwork(KAVO_NETWORK& network, const Lesson& lesson, bool& startRequest)
+{
+    const int mid = MiddleLayer(network);
+    KAVO_DATA block(LayerSize(network, 0));
+    KAVO_DATA code(LayerSize(network, 0));
+    const double step = lesson.CodeStep;
+    return EveryBlock(
+        lesson,
+        [&](std::int64_t b) {
+            lesson.Fill(b, block);
+            network.Learn(block, block, startRequest ? 0 : 1);
+            FillCode(network.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
+            network.Learn(code, block, startRequest ? 0 : 1);
+            startRequest = false;
+        });
+}
+
+// Closes the ring on every way out of the writing side, so that the reader ends.
+class CloseOnExit {
+public:
+    explicit CloseOnExit(CodeRing& ring) : Ring(ring) {}
+    ~CloseOnExit() { Ring.Close(); }
+    CloseOnExit(const CloseOnExit&) = delete;
+    CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+private:
+    CodeRing& Ring;
+};
+
+bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest)
+{
+    const PassControl& control = lesson.Control;
+    const int mid = MiddleLayer(encoding);
+    const int midCount = LayerSize(encoding, mid);
+    // The first block's stop check comes before the restart, so that a stop before any
+    // block leaves the networks and the request as they are.
+    if (control.StopAsked())
+        return true;
+    // The restart of the first block, taken before the threads part: the coding network
+    // draws its new weights first, then the decoding network, as in the plain order.
+    if (startRequest) {
+        encoding.RandomizeWeights();
+        encoding.PatternCount = 0;
+        decoding.RandomizeWeights();
+        decoding.PatternCount = 0;
+        startRequest = false;
+    }
+    const int codeSize = LayerSize(decoding, 0);
+    CodeRing ring(codeSize, CodeRing::EntriesFor(codeSize));
+    KAVO_LEARNER coder(encoding);
+    KAVO_LEARNER decoder(decoding);
+    // The second thread: the decoding network learns block after block, each from the code
+    // the coding network gave for it and the block filled anew.
+    Helper helper([&](const Helper&) {
+        struct GiveUpOnExit {
+            CodeRing& Ring;
+            ~GiveUpOnExit() { Ring.GiveUp(); }
+        } giveUp{ring};
+        KAVO_DATA block(LayerSize(encoding, 0));
+        KAVO_DATA code(codeSize);
+        for (std::int64_t next = 0;; ++next) {
+            const double* front = ring.Front();
+            if (front == nullptr)
+                return;
+            lesson.Fill(next % lesson.Count, block);
+            std::copy_n(front, codeSize, code.Values);
+            decoder.Learn(code, block, 1);
+            control.CountNowAndThen(next + 1);
+            // Taken only once learnt: the writer's Drain waits for the learning.
+            ring.Pop();
+        }
+    });
+    const CloseOnExit closeRing(ring);
+
+    KAVO_DATA block(LayerSize(encoding, 0));
+    bool stopped = false;
+    bool readerEnded = false;
+    for (int cycle = 0; cycle < lesson.Cycles && !stopped && !readerEnded; ++cycle) {
+        for (std::int64_t b = 0; b < lesson.Count; ++b) {
+            // The first block was checked before the restart.
+            if (ring.Pushed() > 0 && control.StopAsked()) {
+                stopped = true;
+                break;
+            }
+            lesson.Fill(b, block);
+            coder.Learn(block, block, 1);
+            double* code = ring.Slot();
+            if (code == nullptr) {
+                readerEnded = true;
+                break;
+            }
+            RoundedCodeOf(coder, mid, midCount, lesson.CodeStep, code, codeSize);
+            ring.Push();
+        }
+        // The cycle (or the stopped pass) ends when the decoding network has learnt every
+        // code already made as well.
+        if (readerEnded || !ring.Drain()) {
+            readerEnded = true;
+            break;
+        }
+        control.Count(static_cast<std::int64_t>(ring.Pushed()));
+        if (!stopped)
+            Report(lesson.Progress, cycle + 1, lesson.Cycles);
+    }
+    ring.Close();
+    helper.Finish();
+    return stopped;
+}
+
+// The weights of a network: the products of neighbouring layers' sizes.
+std::int64_t Weights(const KAVO_NETWORK& network)
+{
+    std::int64_t weights = 0;
+    for (int L = 1; L < network.LayerCount; ++L)
+        weights += std::int64_t{network.Layers[L].NeuronCount} * network.Layers[L - 1].NeuronCount;
+    return weights;
+}
+
+}  // namespace
+
+int MachineThreads()
+{
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
+bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
+                 double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
+                 const TrainControl& control)
+{
+    const PassControl passControl(control);
+    Report(progress, 0, cycles);
+    if (count <= 0 || cycles <= 0) {
+        for (int cycle = 0; cycle < cycles; ++cycle)
+            Report(progress, cycle + 1, cycles);
+        return false;
+    }
+    const Lesson lesson{count, fill, codeStep, cycles, progress, passControl};
+    if (&encoding == &decoding) {
+        // One network as both: its steps follow one another as whole Learn calls.
+        return LearnOneNetwork(encoding, lesson, startRequest);
+    }
+    const bool two = threads == PassThreadsAuto
+                         ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads &&
+                               Weights(encoding) + Weights(decoding) >= MinWeightsForTwoThreads
+                         : threads >= 2;
+    if (two)
+        return LearnInPipeline(encoding, decoding, lesson, startRequest);
+    return LearnAlone(encoding, decoding, lesson, startRequest);
+}
+
+TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                        const PassSettings& settings, int cycles, bool& startRequest,
+                        const TrainProgress& progress, int threads, const TrainControl& control)
+{
+    TrainResult result;
+    const int mid = MiddleLayer(encoding);
+    if (mid == 0)
+        return result;
+    if (cycles < 0)
+        throw std::invalid_argument("Počet cyklů nesmí být záporný.");
+    result.Ran = true;
+
+    const BlockGrid grid(source, settings.BlockX, settings.BlockY);
+    const std::int64_t across = grid.Across();
+    const BlockFill fill = [&](std::int64_t index, KAVO_DATA& block) {
+        const int bx = static_cast<int>(index % across * settings.BlockX);
+        const int by = static_cast<int>(index / across * settings.BlockY);
+        FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
+    };
+    const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
+    result.Stopped =
+        LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads, control);
+    result.PatternCount = encoding.PatternCount;
+    return result;
+}
+
+TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                      const PassSettings& settings, int cycles, bool& startRequest,
+                      const TrainProgress& progress, const TrainControl& control)
+{
+    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, progress,
+                       PassThreadsAuto, control);
+}

@@ -1,0 +1,74 @@
+// Runs over a network beside its own Learn and Compute: the learning step in halves, and a
+// forward computation into storage of its own.
+#include "engine/kavo_network.h"
+
+#include "engine/kavo_kernels.h"
+#include "engine/kavo_memory.h"
+
+using namespace KavoMemory;
+
+// ---- KAVO_LEARNER ----
+
+void KAVO_LEARNER::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights)
+{
+    Network.Learn(input, target, keepWeights);
+}
+
+void KAVO_LEARNER::Forward(const KAVO_DATA& input, int keepWeights)
+{
+    if (keepWeights == 0) {
+        Network.RandomizeWeights();
+        Network.PatternCount = 0;
+    }
+    if (Network.LayerCount > 1)
+        Network.Forward(input);
+}
+
+void KAVO_LEARNER::Backward(const KAVO_DATA& target)
+{
+    if (Network.LayerCount > 1)
+        Network.Backward(target);
+}
+
+// ---- KAVO_FORWARD ----
+
+KAVO_FORWARD::KAVO_FORWARD(const KAVO_NETWORK& network) : Views(network.Views)
+{
+    // Own lanes for the net inputs and outputs; weights and biases are the network's.
+    std::int64_t doubles = 0;
+    for (const KAVO_LANES& view : Views)
+        doubles += 2 * std::int64_t{view.Stride};
+    Storage = NewBlock(doubles);
+    double* lanes = Storage;
+    for (KAVO_LANES& view : Views) {
+        view.DeltaWeights = view.DeltaBias = view.Delta = view.Spare = nullptr;
+        view.Net = lanes;
+        view.Output = lanes + view.Stride;
+        lanes += 2 * static_cast<std::ptrdiff_t>(view.Stride);
+    }
+}
+
+KAVO_FORWARD::~KAVO_FORWARD()
+{
+    DeleteBlock(Storage);
+}
+
+void KAVO_FORWARD::Run(const KAVO_DATA& input)
+{
+    if (Views.empty())
+        return;
+    LoadInputs(Views.front(), input);
+    Kernels().Forward(Views.data(), LayerCount());
+}
+
+const double* KAVO_FORWARD::Outputs(int layer) const
+{
+    if (Count(layer) == 0)
+        return nullptr;
+    return Views[static_cast<std::size_t>(layer)].Output;
+}
+
+int KAVO_FORWARD::Count(int layer) const
+{
+    return layer < 0 || layer >= LayerCount() ? 0 : Views[static_cast<std::size_t>(layer)].Count;
+}
