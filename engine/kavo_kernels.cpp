@@ -3,6 +3,8 @@
 #include "engine/kavo_kernels.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -62,6 +64,17 @@ void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     }
 }
 
+// Whether a change of the row would become subnormal when halved (a change of 0 stays 0
+// in plain arithmetic, without delay).
+bool AnyTinyChange(const double* changes, int neurons)
+{
+    std::uint64_t tiny = 0;
+    for (int n = 0; n < neurons; ++n)
+        tiny |= static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(changes[n]) & ~ZeroInput::SignBit) - 1 <
+                                           ZeroInput::TinyBits - 1);
+    return tiny != 0;
+}
+
 // New changes of the weights and biases of `layer` from its Delta, and the update.
 void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
 {
@@ -73,7 +86,7 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
         const double x = in[k];
         double* const weights = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
         double* const changes = layer.DeltaWeights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
-        if (x == 0.0) {
+        if (x == 0.0 && AnyTinyChange(changes, neurons)) {
             for (int n = 0; n < neurons; ++n)
                 ChangeOfZeroInput(rates[n], x, changes[n], weights[n]);
             continue;
