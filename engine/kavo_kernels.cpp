@@ -119,19 +119,25 @@ void PortableBackward(const KAVO_LANES* layers, int count, const double* target)
 
 const KAVO_KERNEL_SET PortableSet{PortableForward, PortableBackward};
 
-bool HasAvx2()
+// Whether the processor has `feature` ("avx2", "avx512f").
+bool Has(const char* feature)
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    if (feature[3] == '2')
+        return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #else
+    (void)feature;
     return false;
 #endif
 }
 
 KAVO_KERNELS Best()
 {
-    return HasAvx2() ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
+    if (Has("avx512f"))
+        return KAVO_KERNELS::Avx512;
+    return Has("avx2") ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
 }
 
 std::atomic<KAVO_KERNELS>& Active()
@@ -149,7 +155,14 @@ const KAVO_KERNEL_SET& PortableKernels()
 
 const KAVO_KERNEL_SET& Kernels()
 {
-    return Active().load(std::memory_order_relaxed) == KAVO_KERNELS::Avx2 ? Avx2Kernels() : PortableSet;
+    switch (Active().load(std::memory_order_relaxed)) {
+    case KAVO_KERNELS::Avx512:
+        return Avx512Kernels();
+    case KAVO_KERNELS::Avx2:
+        return Avx2Kernels();
+    default:
+        return PortableSet;
+    }
 }
 
 KAVO_KERNELS ActiveKernels()
@@ -159,7 +172,14 @@ KAVO_KERNELS ActiveKernels()
 
 bool KernelsAvailable(KAVO_KERNELS kernels)
 {
-    return kernels == KAVO_KERNELS::Portable || HasAvx2();
+    switch (kernels) {
+    case KAVO_KERNELS::Avx512:
+        return Has("avx512f");
+    case KAVO_KERNELS::Avx2:
+        return Has("avx2");
+    default:
+        return true;
+    }
 }
 
 KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted)
