@@ -36,7 +36,7 @@ std::string SizeAndBpp(double bytes, int width, int height, bool whole) {
 // Saves the picture coded by the networks with the window's settings; returns the file's size.
 std::int64_t SaveCompressed(TFormBase& form, const std::string& fileName) {
     const std::vector<std::uint8_t> bytes =
-        EncodeCompressed(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, ReadPassSettings(form));
+        EncodeCompressed(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, form.ReadPassSettings());
     WriteFileAtomically(fileName, bytes);
     return static_cast<std::int64_t>(bytes.size());
 }

@@ -112,7 +112,10 @@ QString TDestinationViews::ToolTipAt(QPoint position) {
     const int by = row * errors.BlockY;
     const std::string text = "Blok " + std::to_string(column) + ", " + std::to_string(row) + " (x " +
                              std::to_string(bx) + ", y " + std::to_string(by) + ")\nChyba " +
-                             FixedText(errors.Percent[block], 3) + " %\nSSIM " + FixedText(errors.Ssim[block], 3) +
+                             FixedText(errors.Percent[block], 3) + " %\nSSIM " +
+                             FixedText(BlockSsim(source, form_.ImageDestination->Bitmap,
+                                                 QRect(bx, by, errors.BlockX, errors.BlockY)),
+                                       3) +
                              "\nKód " +
                              // While a pass runs the networks change on its threads: their code is
                              // not read then.

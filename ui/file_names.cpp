@@ -28,3 +28,9 @@ DroppedFileKind KindOfDroppedFile(const std::string& fileName) {
 }
 
 bool IsCompressedFileName(const std::string& fileName) { return LowerExtension(fileName) == ".kvb"; }
+
+std::string ExportFileName(const std::string& fileName) {
+    const std::string extension = LowerExtension(fileName);
+    if (extension == ".png" || extension == ".bmp" || extension == ".jpg" || extension == ".jpeg") return fileName;
+    return fileName + ".png";
+}

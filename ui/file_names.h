@@ -20,3 +20,7 @@ DroppedFileKind KindOfDroppedFile(const std::string& fileName);
 
 // A compressed picture of this program: the name ends in ".kvb" in any letter case.
 bool IsCompressedFileName(const std::string& fileName);
+
+// The name the rebuilt picture is saved under: as given when it ends in ".png", ".bmp",
+// ".jpg" or ".jpeg" (any letter case), otherwise with ".png" appended (PNG is the default).
+std::string ExportFileName(const std::string& fileName);

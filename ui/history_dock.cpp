@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPushButton>
@@ -62,8 +63,14 @@ void THistoryDock::StartRun(const std::string& shape) {
     Redraw();
 }
 
-void THistoryDock::Add(const HistoryPoint& point) {
-    history_.Add(point);
+HistoryPlace THistoryDock::Add(const HistoryPoint& point) {
+    const HistoryPlace place = history_.Add(point);
+    Redraw();
+    return place;
+}
+
+void THistoryDock::SetMeasures(HistoryPlace place, double psnr, double ssim, double bitsPerPixel) {
+    history_.SetMeasures(place, psnr, ssim, bitsPerPixel);
     Redraw();
 }
 
@@ -98,7 +105,9 @@ void THistoryDock::Redraw() {
         patterns = axis;
     } else {
         auto* axis = new QValueAxis;
-        axis->setLabelFormat(QStringLiteral("%.0f"));
+        // Counts run into millions: three digits and few ticks keep the labels readable.
+        axis->setLabelFormat(QStringLiteral("%.3g"));
+        axis->setTickCount(4);
         patterns = axis;
     }
     patterns->setTitleText(QStringLiteral("Naučené vzory"));
@@ -113,11 +122,11 @@ void THistoryDock::Redraw() {
     ChartRange patternRange, errorRange, psnrRange;
     const auto& runs = history_.Runs();
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const QString run = QStringLiteral("Běh %1").arg(r + 1);
+        // The legend names each run by its shape once; the axes tell the two lines apart.
         auto* errorLine = new QLineSeries;
-        errorLine->setName(run + QStringLiteral(": chyba %"));
+        errorLine->setName(QStringLiteral("%1: %2").arg(r + 1).arg(QString::fromStdString(runs[r].Shape)));
         auto* psnrLine = new QLineSeries;
-        psnrLine->setName(run + QStringLiteral(": PSNR dB"));
+        psnrLine->setName(errorLine->name() + QStringLiteral(" PSNR"));
         for (const HistoryPoint& p : runs[r].Points) {
             // A logarithmic axis has no place for 0 patterns: the pass right after a build
             // is left out there.
@@ -125,7 +134,8 @@ void THistoryDock::Redraw() {
             patternRange.Take(p.Patterns);
             errorLine->append(p.Patterns, p.ErrorPercent);
             errorRange.Take(p.ErrorPercent);
-            // An infinite PSNR (the source rebuilt exactly) has no place on the axis either.
+            // An infinite PSNR (the source rebuilt exactly) has no place on the axis either,
+            // nor one not measured yet.
             if (std::isfinite(p.Psnr)) {
                 psnrLine->append(p.Patterns, p.Psnr);
                 psnrRange.Take(p.Psnr);
@@ -137,6 +147,7 @@ void THistoryDock::Redraw() {
         QPen dashed = errorLine->pen();
         dashed.setStyle(Qt::DashLine);
         psnrLine->setPen(dashed);
+        for (QLegendMarker* marker : chart_->legend()->markers(psnrLine)) marker->setVisible(false);
         errorLine->attachAxis(patterns);
         errorLine->attachAxis(error);
         psnrLine->attachAxis(patterns);

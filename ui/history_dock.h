@@ -19,7 +19,8 @@ public:
     explicit THistoryDock(QWidget* parent);
 
     void StartRun(const std::string& shape);
-    void Add(const HistoryPoint& point);
+    HistoryPlace Add(const HistoryPoint& point);
+    void SetMeasures(HistoryPlace place, double psnr, double ssim, double bitsPerPixel);
     const LearningHistory& History() const { return history_; }
 
     bool Logarithmic() const;

@@ -29,9 +29,17 @@ void LearningHistory::StartRun(const std::string& shape) {
     runOpen_ = true;
 }
 
-void LearningHistory::Add(const HistoryPoint& point) {
+HistoryPlace LearningHistory::Add(const HistoryPoint& point) {
     if (!runOpen_) StartRun("");
     runs_.back().Points.push_back(point);
+    return {runs_.size() - 1, runs_.back().Points.size() - 1};
+}
+
+void LearningHistory::SetMeasures(HistoryPlace place, double psnr, double ssim, double bitsPerPixel) {
+    HistoryPoint& point = runs_.at(place.Run).Points.at(place.Index);
+    point.Psnr = psnr;
+    point.Ssim = ssim;
+    point.BitsPerPixel = bitsPerPixel;
 }
 
 std::string LearningHistory::Csv() const {

@@ -5,12 +5,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <cstdint>
+#include <map>
+#include <memory>
 
 #include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/destination_views.h"
 #include "ui/history_dock.h"
 #include "ui/main_window.h"
+#include "ui/measures_worker.h"
 #include "ui/picture_measures.h"
 
 namespace {
@@ -58,12 +62,42 @@ void InstallMeasures(TMainWindow& frame) {
     history->StartRun(EncodingNetwork.ShapeText);
     QObject::connect(&form, &TFormBase::NetworksBuilt, history,
                      [history] { history->StartRun(EncodingNetwork.ShapeText); });
-    QObject::connect(&form, &TFormBase::CompressionPassDone, figures, [&form, figures, history](const PassReport& r) {
-        const std::optional<PictureMeasures> measures =
-            MeasurePictures(form.ImageSource->Bitmap, form.ImageDestination->Bitmap, r.EstimateBytes);
-        figures->setText(measures ? QString::fromStdString(MeasuresText(*measures)) : QString());
-        if (!measures || r.Result.ValueCount == 0) return;
-        history->Add(HistoryPoint{r.PatternCount, r.Result.ErrorPercent(), measures->Psnr, measures->Ssim,
-                                  measures->BitsPerPixel});
+    // Each pass is measured on the worker; its history point shows the error at once and
+    // the measures when they come. The status bar shows the figures of the latest pass
+    // measured, and is emptied at once by a pass without a picture.
+    struct Passes {
+        std::uint64_t Last = 0;
+        std::uint64_t EmptiedAt = 0;
+        std::map<std::uint64_t, HistoryPlace> Points;
+    };
+    auto passes = std::make_shared<Passes>();
+    auto* worker = new TMeasuresWorker(&frame);
+    QObject::connect(&form, &TFormBase::CompressionPassDone, worker, [&form, figures, history, worker, passes](
+                                                                          const PassReport& r) {
+        const std::uint64_t pass = ++passes->Last;
+        const Picture& source = form.ImageSource->Bitmap;
+        const Picture& rebuilt = form.ImageDestination->Bitmap;
+        if (source.Width < 1 || source.Height < 1 || source.Width != rebuilt.Width ||
+            source.Height != rebuilt.Height) {
+            passes->EmptiedAt = pass;
+            figures->clear();
+            return;
+        }
+        if (r.Result.ValueCount > 0)
+            passes->Points[pass] = history->Add(HistoryPoint{r.PatternCount, r.Result.ErrorPercent()});
+        worker->Measure(pass, source, rebuilt, r.EstimateBytes);
     });
+    QObject::connect(worker, &TMeasuresWorker::Measured, figures,
+                     [figures, history, passes](std::uint64_t pass, const std::optional<PictureMeasures>& measures) {
+                         if (pass > passes->EmptiedAt)
+                             figures->setText(measures ? QString::fromStdString(MeasuresText(*measures)) : QString());
+                         const auto point = passes->Points.find(pass);
+                         if (point == passes->Points.end()) return;
+                         if (measures)
+                             history->SetMeasures(point->second, measures->Psnr, measures->Ssim,
+                                                  measures->BitsPerPixel);
+                         passes->Points.erase(point);
+                     });
+    QObject::connect(worker, &TMeasuresWorker::Skipped, history,
+                     [passes](std::uint64_t pass) { passes->Points.erase(pass); });
 }

@@ -61,7 +61,7 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     setObjectName(QStringLiteral("QualityCurveDialog"));
     setWindowTitle(QStringLiteral("Křivka kvality"));
     pictureName_ = QFileInfo(QString::fromStdString(form.SourceFileName)).fileName().toStdString();
-    runner_ = new TSweepRunner(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, ReadPassSettings(form),
+    runner_ = new TSweepRunner(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, form.ReadPassSettings(),
                                threads, this);
 
     auto* layout = new QVBoxLayout(this);

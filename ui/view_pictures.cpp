@@ -44,28 +44,40 @@ BlockErrors MeasureBlockErrors(const Picture& source, const Picture& rebuilt, in
         for (int x = 0; x < source.Width; ++x, s += 3, r += 3)
             row[x / errors.BlockX] += std::abs(s[0] - r[0]) + std::abs(s[1] - r[1]) + std::abs(s[2] - r[2]);
     }
-    // The map is the picture's size; only the block means are kept.
-    std::vector<double> ssimSums(sums.size(), 0);
-    {
-        const SsimMap map = SsimWithMap(source, rebuilt);
-        for (int y = 0; y < source.Height; ++y) {
-            const double* values = map.Values.data() + static_cast<std::size_t>(y) * source.Width;
-            double* row = ssimSums.data() + static_cast<std::size_t>(y / errors.BlockY) * errors.Across;
-            for (int x = 0; x < source.Width; ++x) row[x / errors.BlockX] += values[x];
-        }
-    }
     errors.Percent.resize(sums.size());
-    errors.Ssim.resize(sums.size());
     for (int row = 0; row < errors.Down; ++row)
         for (int column = 0; column < errors.Across; ++column) {
             const int width = std::min(errors.BlockX, source.Width - column * errors.BlockX);
             const int height = std::min(errors.BlockY, source.Height - row * errors.BlockY);
             const std::size_t index = static_cast<std::size_t>(row) * errors.Across + column;
             errors.Percent[index] = static_cast<double>(sums[index]) / (3.0 * width * height * 255) * 100;
-            errors.Ssim[index] = ssimSums[index] / (static_cast<double>(width) * height);
             errors.Largest = std::max(errors.Largest, errors.Percent[index]);
         }
     return errors;
+}
+
+namespace {
+
+Picture Cut(const Picture& picture, QRect area) {
+    Picture part;
+    part.Reset(area.width(), area.height());
+    for (int y = 0; y < area.height(); ++y)
+        std::copy_n(picture.PixelAt(area.x(), area.y() + y), area.width() * 3, part.PixelAt(0, y));
+    return part;
+}
+
+}  // namespace
+
+double BlockSsim(const Picture& source, const Picture& rebuilt, QRect block) {
+    constexpr int reach = 5;  // half the window
+    const QRect area = block.adjusted(-reach, -reach, reach, reach) & QRect(0, 0, source.Width, source.Height);
+    const SsimMap map = SsimWithMap(Cut(source, area), Cut(rebuilt, area));
+    double sum = 0;
+    const QRect inside = block & area;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            sum += map.Values[static_cast<std::size_t>(y - area.y()) * area.width() + (x - area.x())];
+    return sum / (static_cast<double>(inside.width()) * inside.height());
 }
 
 QColor ErrorColour(double fraction) {

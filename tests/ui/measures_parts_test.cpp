@@ -2,11 +2,16 @@
 // difference picture and the history's CSV.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "quality/ssim.h"
 #include "ui/learning_history.h"
+#include "ui/measures_worker.h"
 #include "ui/picture_measures.h"
 #include "ui/view_pictures.h"
 
@@ -62,8 +67,6 @@ TEST(BlockErrors, EdgeBlocksCountOnlyTheirPixelsInside) {
     EXPECT_EQ(errors.BlockAt(1, 1), 0);
     EXPECT_EQ(errors.BlockAt(5, 0), -1);
     EXPECT_EQ(errors.BlockAt(0, -1), -1);
-    ASSERT_EQ(errors.Ssim.size(), 6u);
-    EXPECT_LT(errors.Ssim[5], 1);
 }
 
 TEST(BlockErrors, NoBlocksWithoutABlockSideOrForDifferentSizes) {
@@ -74,6 +77,25 @@ TEST(BlockErrors, NoBlocksWithoutABlockSideOrForDifferentSizes) {
     const BlockErrors whole = MeasureBlockErrors(Uniform(3, 2, 0), Uniform(3, 2, 255), 1000, 1000);
     ASSERT_EQ(whole.Percent.size(), 1u);
     EXPECT_EQ(whole.Percent[0], 100);
+}
+
+// The block's SSIM from its neighbourhood alone is the whole map's, to the last bit: in the
+// middle, at the edges and corners, and for blocks cut by the picture's edge.
+TEST(BlockSsim, EqualsTheWholeMapOverTheBlock) {
+    Picture source;
+    source.Reset(37, 29);
+    for (std::size_t i = 0; i < source.Rgb.size(); ++i) source.Rgb[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    Picture rebuilt = source;
+    for (std::size_t i = 0; i < rebuilt.Rgb.size(); i += 5) rebuilt.Rgb[i] = static_cast<std::uint8_t>(rebuilt.Rgb[i] / 2);
+    const SsimMap map = SsimWithMap(source, rebuilt);
+    for (const QRect block : {QRect(15, 12, 3, 3), QRect(0, 0, 3, 3), QRect(36, 28, 1, 1), QRect(33, 0, 4, 2),
+                              QRect(0, 20, 9, 9), QRect(2, 3, 1, 20)}) {
+        SCOPED_TRACE(std::to_string(block.x()) + ", " + std::to_string(block.y()));
+        double sum = 0;
+        for (int y = block.top(); y <= block.bottom(); ++y)
+            for (int x = block.left(); x <= block.right(); ++x) sum += map.Values[static_cast<std::size_t>(y) * 37 + x];
+        EXPECT_EQ(BlockSsim(source, rebuilt, block), sum / (block.width() * block.height()));
+    }
 }
 
 TEST(DifferenceImage, OnlyTheAskedAreaAmplifiedAndClamped) {
@@ -97,17 +119,49 @@ TEST(ErrorColour, RunsFromTheFirstStopToTheLast) {
 
 TEST(LearningHistory, RunsAndCsv) {
     LearningHistory history;
-    history.Add({0, 50, 6.02, 0.1, 8});  // a pass before any build starts a run of its own
+    // A pass before any build starts a run of its own.
+    const HistoryPlace first = history.Add({0, 50});
     history.StartRun("12-\"8\"-12");
-    history.Add({25, 12.5, std::numeric_limits<double>::infinity(), 1, 0.1});
-    history.Add({50, 0.1 + 0.2, 30, 0.5, 1.125});
+    const HistoryPlace second = history.Add({25, 12.5});
+    const HistoryPlace third = history.Add({50, 0.1 + 0.2});
+    EXPECT_EQ(first.Run, 0u);
+    EXPECT_EQ(third.Run, 1u);
+    EXPECT_EQ(third.Index, 1u);
+    history.SetMeasures(third, 30, 0.5, 1.125);
+    history.SetMeasures(second, std::numeric_limits<double>::infinity(), 1, 0.1);
     ASSERT_EQ(history.Runs().size(), 2u);
     EXPECT_EQ(history.Runs()[0].Points.size(), 1u);
     EXPECT_EQ(history.Csv(),
               "run,shape,patterns,error_percent,psnr_db,ssim,bpp\n"
-              "1,\"\",0,50,6.02,0.1,8\n"
+              "1,\"\",0,50,nan,nan,nan\n"
               "2,\"12-\"\"8\"\"-12\",25,12.5,inf,1,0.1\n"
               "2,\"12-\"\"8\"\"-12\",50,0.30000000000000004,30,0.5,1.125\n");
+}
+
+// One measurement at a time, in pass order; a waiting one is replaced by a newer pass.
+TEST(MeasuresWorker, MeasuresInOrderAndSkipsAReplacedWaitingPass) {
+    TMeasuresWorker worker(nullptr);
+    std::vector<std::uint64_t> measured;
+    std::vector<std::uint64_t> skipped;
+    std::vector<double> psnrs;
+    QObject::connect(&worker, &TMeasuresWorker::Measured,
+                     [&](std::uint64_t pass, const std::optional<PictureMeasures>& measures) {
+                         measured.push_back(pass);
+                         psnrs.push_back(measures ? measures->Psnr : -1);
+                     });
+    QObject::connect(&worker, &TMeasuresWorker::Skipped, [&](std::uint64_t pass) { skipped.push_back(pass); });
+    worker.Measure(1, Uniform(8, 8, 0), Uniform(8, 8, 0), 10);
+    worker.Measure(2, Uniform(8, 8, 0), Uniform(8, 8, 255), 10);
+    worker.Measure(3, Uniform(8, 8, 0), Uniform(8, 8, 255), 10);
+    worker.Measure(4, Uniform(8, 8, 0), Uniform(4, 8, 255), 10);
+    EXPECT_TRUE(worker.Busy());
+    for (int turn = 0; turn < 2000 && worker.Busy(); ++turn) QTest::qWait(5);
+    ASSERT_FALSE(worker.Busy());
+    EXPECT_EQ(measured, (std::vector<std::uint64_t>{1, 4}));
+    EXPECT_EQ(skipped, (std::vector<std::uint64_t>{2, 3}));
+    ASSERT_EQ(psnrs.size(), 2u);
+    EXPECT_TRUE(std::isinf(psnrs[0]));
+    EXPECT_EQ(psnrs[1], -1);  // pictures of different sizes have no measures
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "ui/controls.h"
 #include "ui/destination_views.h"
 #include "ui/history_dock.h"
+#include "ui/measures_worker.h"
 #include "main_window_test_support.h"
 
 namespace {
@@ -46,6 +47,14 @@ protected:
     }
 
     QString StatusText() const { return main->findChild<QLabel*>(QStringLiteral("LabelMeasures"))->text(); }
+
+    // The measures are made on a thread of their own: waits until they are in.
+    void WaitForMeasures() {
+        const auto* worker = main->findChild<TMeasuresWorker*>();
+        ASSERT_NE(worker, nullptr);
+        for (int turn = 0; turn < 2000 && worker->Busy(); ++turn) QTest::qWait(5);
+        ASSERT_FALSE(worker->Busy());
+    }
 
     // What ImageDestination paints, over the picture's area.
     QImage Painted() const {
@@ -95,6 +104,7 @@ TEST_F(Measures, StatusBarShowsTheFiguresOfEveryPass) {
     for (const char* bits : {"4", "8"}) {
         SCOPED_TRACE(bits);
         form->TrackBarBits->setValue(std::stoi(bits));
+        WaitForMeasures();
         const Picture& source = form->ImageSource->Bitmap;
         const Picture& rebuilt = form->ImageDestination->Bitmap;
         const double estimate = LeadingNumber(form->LabelNeuron->text().toStdString());
@@ -108,6 +118,7 @@ TEST_F(Measures, StatusBarShowsTheFiguresOfEveryPass) {
 TEST_F(Measures, ViewsChangeOnlyWhatIsPainted) {
     LoadPicture(SharedPicture("coffee-128.bmp"));
     ASSERT_TRUE(errors.empty()) << errors.front();
+    WaitForMeasures();
     const WindowSnapshot before = Snapshot();
     const QString status = StatusText();
     const QImage rebuilt = Painted();
@@ -249,11 +260,13 @@ TEST_F(Measures, EveryPassAddsAPointAndEveryBuildARun) {
     LoadPicture(SharedPicture("tiny-10x10.bmp"));
     ASSERT_TRUE(errors.empty()) << errors.front();
     Click(form->ButtonBuild);
+    WaitForMeasures();
     std::vector<double> shownErrors{LabelNumber(form->LabelChybaNW)};
     SetText(form->EditPocet, "1");
     for (int pass = 0; pass < 3; ++pass) {
         Click(form->ButtonNaucit);
         shownErrors.push_back(LabelNumber(form->LabelChybaNW));
+        WaitForMeasures();
     }
     ASSERT_TRUE(errors.empty()) << errors.front();
 
@@ -266,6 +279,8 @@ TEST_F(Measures, EveryPassAddsAPointAndEveryBuildARun) {
         EXPECT_EQ(run.Points[i].Patterns, blocks * i);
         // The label shows six decimals of the same figure.
         EXPECT_NEAR(run.Points[i].ErrorPercent, shownErrors[i], 5e-7);
+        EXPECT_GT(run.Points[i].Psnr, 0);
+        EXPECT_GT(run.Points[i].Ssim, -1);
     }
     // The chart's error line of the run shows the same points.
     const QList<QAbstractSeries*> series = history->Chart()->series();
@@ -333,9 +348,11 @@ double Parsed(const std::string& text) {
 
 TEST_F(Measures, HistorySavesAsCsvWithExactFigures) {
     LoadPicture(SharedPicture("tiny-10x10.bmp"));
+    WaitForMeasures();
     SetText(form->EditPocet, "2");
     Click(form->ButtonNaucit);
     ASSERT_TRUE(errors.empty()) << errors.front();
+    WaitForMeasures();
 
     AnswerNext(TempPath("history"));
     Click(main->findChild<QPushButton*>(QStringLiteral("ButtonHistoryCsv")));

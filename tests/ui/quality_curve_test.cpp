@@ -109,7 +109,7 @@ TEST_F(QualityCurve, RowsAreTheSweepOfTheNetworksAsTheDialogOpenedWhileTheWindow
 
 TEST_F(QualityCurve, CancelledSweepKeepsOnlyTheRowsUnderWay) {
     // One task at a time: at most the row under way when Cancel came is made.
-    TSweepRunner runner(EncodingNetwork, DecodingNetwork, form->ImageSource->Bitmap, ReadPassSettings(*form), 1);
+    TSweepRunner runner(EncodingNetwork, DecodingNetwork, form->ImageSource->Bitmap, form->ReadPassSettings(), 1);
     runner.Start(1, 8);
     EXPECT_TRUE(runner.Running());
     runner.Cancel();
