@@ -14,10 +14,15 @@ struct TSweepRunner::Networks {
 
 TSweepRunner::TSweepRunner(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, Picture source,
                            const PassSettings& settings, int threads, QObject* parent)
-    : QObject(parent), networks_(std::make_unique<Networks>()), source_(std::move(source)), settings_(settings) {
-    CopyNetwork(encoding, networks_->Encoding);
-    CopyNetwork(decoding, networks_->Decoding);
-    pool_.setMaxThreadCount(std::max(threads, 1));
+    : QObject(parent), source_(std::move(source)), settings_(settings) {
+    threads = std::max(threads, 1);
+    for (int i = 0; i < threads; ++i) {
+        networks_.push_back(std::make_unique<Networks>());
+        CopyNetwork(encoding, networks_.back()->Encoding);
+        CopyNetwork(decoding, networks_.back()->Decoding);
+        free_.push_back(networks_.back().get());
+    }
+    pool_.setMaxThreadCount(threads);
 }
 
 TSweepRunner::~TSweepRunner() {
@@ -38,19 +43,20 @@ void TSweepRunner::Start(int firstBits, int lastBits) {
         return;
     }
     for (int bits = firstBits; bits <= lastBits; ++bits) {
-        // Each task codes on networks of its own: a forward computation writes the neurons'
-        // outputs. The copies are made here, on the window's thread, since building a
-        // network reseeds the program's random source.
-        auto own = std::make_shared<Networks>();
-        CopyNetwork(networks_->Encoding, own->Encoding);
-        CopyNetwork(networks_->Decoding, own->Decoding);
         SweepSetup setup;
         setup.Coder.BlockX = settings_.BlockX;
         setup.Coder.BlockY = settings_.BlockY;
         setup.FirstBits = bits;
         setup.LastBits = bits;
         setup.Levels = {settings_.Levels};
-        pool_.start([this, own, setup] {
+        pool_.start([this, setup] {
+            Networks* own = nullptr;
+            {
+                // No more tasks run at once than there are pairs.
+                const std::lock_guard<std::mutex> lock(freeLock_);
+                own = free_.back();
+                free_.pop_back();
+            }
             std::vector<SweepRow> rows;
             QString error;
             try {
@@ -59,6 +65,10 @@ void TSweepRunner::Start(int firstBits, int lastBits) {
                 rows = RunSweep(setup, source_, own->Encoding, own->Decoding, control).Rows;
             } catch (...) {
                 error = QString::fromStdString(ExceptionMessage(std::current_exception()));
+            }
+            {
+                const std::lock_guard<std::mutex> lock(freeLock_);
+                free_.push_back(own);
             }
             QMetaObject::invokeMethod(
                 this, [this, rows, error] { TaskDone(rows, error); }, Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 // The rate-distortion sweep of the window's picture and networks on worker threads: one
 // task per bit count, each on copies of the networks, so that the window goes on (and may
-// go on learning) while it runs. Rows arrive on the window's thread.
+// go on learning) while it runs. Rows arrive on the window's thread. Every copy is made
+// when the runner is made: building a network draws from the program's random source,
+// which a training pass may be using by the time a sweep starts.
 #pragma once
 
 #include <QObject>
@@ -8,6 +10,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "compare/sweep.h"
@@ -18,8 +21,9 @@ class TSweepRunner : public QObject {
     Q_OBJECT
 
 public:
-    // Takes copies of the networks, the picture and the settings (block size and levels;
-    // the bits are the sweep's) as they are now. `threads` tasks run at once (at least 1).
+    // Takes copies of the networks (one pair for each task that runs at once), the picture
+    // and the settings (block size and levels; the bits are the sweep's) as they are now.
+    // `threads` tasks run at once (at least 1).
     TSweepRunner(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, Picture source,
                  const PassSettings& settings, int threads, QObject* parent = nullptr);
     // Cancels and waits for the rows under way.
@@ -49,7 +53,11 @@ private:
     struct Networks;
     void TaskDone(const std::vector<SweepRow>& rows, const QString& error);
 
-    std::unique_ptr<Networks> networks_;  // the copies taken at construction
+    // A forward computation writes the neurons' outputs, so each running task codes on a
+    // pair of its own, taken from the free ones and given back at its end.
+    std::vector<std::unique_ptr<Networks>> networks_;
+    std::vector<Networks*> free_;
+    std::mutex freeLock_;
     Picture source_;
     PassSettings settings_;
     QThreadPool pool_;
