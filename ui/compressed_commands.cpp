@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "codec/compressed_file.h"
-#include "quality/measures.h"
 #include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
@@ -33,12 +32,17 @@ std::string SizeAndBpp(double bytes, int width, int height, bool whole) {
            FixedText(bpp, 3) + " bpp";
 }
 
-// Saves the picture coded by the networks with the window's settings; returns the file's size.
-std::int64_t SaveCompressed(TFormBase& form, const std::string& fileName) {
+// Soubor → Uložit komprimovaný…: the picture coded by the networks with the window's
+// settings, saved whole or not at all; the label then shows the file's size.
+void SaveCompressedClick(TFormBase& form, TFileDialog& dialog, QLabel& label) {
+    if (!CanCodePicture(form) || !dialog.Execute()) return;
+    if (!IsCompressedFileName(dialog.FileName)) dialog.FileName += ".kvb";
+    const Picture& source = form.ImageSource->Bitmap;
     const std::vector<std::uint8_t> bytes =
-        EncodeCompressed(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, form.ReadPassSettings());
-    WriteFileAtomically(fileName, bytes);
-    return static_cast<std::int64_t>(bytes.size());
+        EncodeCompressed(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings());
+    WriteFileAtomically(dialog.FileName, bytes);
+    label.setText(QString::fromStdString(CompressedSizeText(static_cast<std::int64_t>(bytes.size()),
+                                                            form.ShownEstimate, source.Width, source.Height)));
 }
 
 }  // namespace
@@ -71,25 +75,17 @@ void InstallCompressedFile(TMainWindow& frame) {
     const QList<QAction*> fileActions = frame.MenuFile->actions();
     const qsizetype exportAt = fileActions.indexOf(frame.ActionExportPicture);
     frame.MenuFile->insertAction(exportAt + 1 < fileActions.size() ? fileActions[exportAt + 1] : nullptr, action);
-    QObject::connect(action, &QAction::triggered, &frame, [&form, dialog, label] { RunHandler([&] {
-        if (!CanCodePicture(form) || !dialog->Execute()) return;
-        if (!IsCompressedFileName(dialog->FileName)) dialog->FileName += ".kvb";
-        const std::int64_t bytes = SaveCompressed(form, dialog->FileName);
-        const Picture& source = form.ImageSource->Bitmap;
-        label->setText(QString::fromStdString(CompressedSizeText(bytes, form.ShownEstimate, source.Width,
-                                                                 source.Height)));
-    }); });
+    QObject::connect(action, &QAction::triggered, &frame,
+                     [&form, dialog, label] { RunHandler([&] { SaveCompressedClick(form, *dialog, *label); }); });
     frame.DisableDuringPass(action, [&form] { return CanCodePicture(form); });
 
     // The size shown is of the file as saved: any new pass or new networks make it stale.
-    QObject::connect(&form, &TFormBase::CompressionPassDone, label, [label, &frame] {
+    const auto stale = [label, &frame] {
         label->clear();
         frame.UpdateActions();
-    });
-    QObject::connect(&form, &TFormBase::NetworksBuilt, label, [label, &frame] {
-        label->clear();
-        frame.UpdateActions();
-    });
+    };
+    QObject::connect(&form, &TFormBase::CompressionPassDone, label, stale);
+    QObject::connect(&form, &TFormBase::NetworksBuilt, label, stale);
     QObject::connect(&form, &TFormBase::SourceLoaded, &frame, [&frame](const QString& fileName) {
         if (IsCompressedFileName(fileName.toStdString()))
             frame.statusBar()->showMessage(QStringLiteral("Obrázek dekódován z komprimovaného souboru %1")

@@ -27,6 +27,18 @@ void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+TEST(CompressedSizeText, GivesTheFileAndTheEstimateInBytesAndBitsPerPixel) {
+    const struct {
+        std::int64_t File;
+        double Estimate;
+        const char* Expected;
+    } cases[] = {
+        {1000, 1200, "Komprimovaný soubor 1000 B, 0.800 bpp (odhad 1200 B, 0.960 bpp)"},
+        {1000, 1200.25, "Komprimovaný soubor 1000 B, 0.800 bpp (odhad 1200.2 B, 0.960 bpp)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CompressedSizeText(c.File, c.Estimate, 100, 100), c.Expected);
+}
+
 class CompressedFile : public MainWindowTest {
 protected:
     // A picture coded by networks that have learnt a little, so the rebuilt picture is not flat.
