@@ -11,3 +11,6 @@ fi
 if [ -x build/release/bench/kavo_bench_quality ]; then
   build/release/bench/kavo_bench_quality
 fi
+if [ -x build/release/bench/kavo_bench_codec ]; then
+  build/release/bench/kavo_bench_codec
+fi

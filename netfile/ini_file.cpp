@@ -135,6 +135,15 @@ void IniFile::Load()
         unreadable_ = true;  // something is there but cannot be read: reads see nothing, writes fail
 }
 
+void IniFile::StartEmpty()
+{
+    loaded_ = true;
+    unreadable_ = false;
+    newline_ = "\n";
+    blocks_.assign(1, {});
+    sections_.clear();
+}
+
 void IniFile::Parse(const std::string& content)
 {
     bool newlineFound = false;

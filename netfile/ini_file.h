@@ -40,6 +40,10 @@ public:
     // "[" or ";", a section with "]" or blanks around it.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+    // Forgets what the file holds: the text starts empty, as for a new file, and the next
+    // UpdateFile replaces the whole file (an existing file keeps its permissions).
+    void StartEmpty();
+
     // Writes the whole text to a new file in the file's folder and renames it over the file,
     // so that the file holds either its old or its new content, never a part of it. An
     // existing file keeps its permissions; a symbolic link is followed and stays a link.

@@ -16,17 +16,6 @@ constexpr std::string_view InputLayerList = "Input";
 
 std::string NeuronKey(int layer, int neuron) { return "Neuron" + std::to_string(layer) + "-" + std::to_string(neuron); }
 
-// The shape from the layers themselves: the neuron count of each layer joined by "-".
-std::string ShapeOf(const KAVO_NETWORK& network)
-{
-    std::string shape;
-    for (int l = 0; l < network.LayerCount; ++l) {
-        if (l > 0) shape += '-';
-        shape += std::to_string(network.Layers[l].NeuronCount);
-    }
-    return shape;
-}
-
 // The values joined by ",", then "," and the last value (the bias or its change).
 std::string FormatList(const KAVO_WEIGHTS& values, int count, double last)
 {
@@ -92,6 +81,16 @@ void FillNeuron(IniFile& ini, int layer, int index, KAVO_NEURON& neuron)
 }
 
 }  // namespace
+
+std::string ShapeOf(const KAVO_NETWORK& network)
+{
+    std::string shape;
+    for (int l = 0; l < network.LayerCount; ++l) {
+        if (l > 0) shape += '-';
+        shape += std::to_string(network.Layers[l].NeuronCount);
+    }
+    return shape;
+}
 
 std::string FormatReal(double value)
 {

@@ -5,6 +5,9 @@
 
 class KAVO_NETWORK;
 
+// The shape from the layers themselves: the neuron count of each layer joined by "-".
+std::string ShapeOf(const KAVO_NETWORK& network);
+
 // printf "%.10g" with "." always; "+INF", "-INF", "+NAN", "-NAN" for values that are not finite.
 std::string FormatReal(double value);
 

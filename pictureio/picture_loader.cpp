@@ -37,6 +37,8 @@ struct FileCloser {
 
 std::string SystemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+}  // namespace
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
     if (!file) throw std::runtime_error("soubor nelze otevřít (" + SystemReason(errno) + ").");
@@ -55,8 +57,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName) {
     if (std::ferror(file.get())) throw std::runtime_error("soubor nelze přečíst (" + SystemReason(errno) + ").");
     return bytes;
 }
-
-}  // namespace
 
 Picture LoadPictureFile(const std::string& fileName) {
     try {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "coder/picture.h"
 
@@ -26,6 +27,10 @@ void CheckPictureSize(long long width, long long height);
 // colour, grayscale or CMYK) into 24-bit colour at full size. Throws std::runtime_error
 // with a Czech reason when the bytes are not a valid picture of that format.
 Picture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat format);
+
+// The whole file's bytes, at most MaxPictureFileBytes. Throws std::runtime_error with a
+// Czech reason that does not name the file.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fileName);
 
 // Reads and decodes the file, its format chosen by its name. Throws std::runtime_error
 // "Soubor „name“ nelze načíst: reason" when it cannot; nothing else is changed then.

@@ -3,14 +3,14 @@
 # the seeds in fuzz/corpus/<target>/. Inputs that find new paths are kept in
 # DIR/fuzz-corpus/<target>/, so later runs go on from them; a failing input is written to
 # DIR/fuzz-findings/<target>/ and the script fails.
-#   scripts/fuzz.sh SECONDS [TARGET...]  (targets: fuzz_fields fuzz_netfile fuzz_bmp fuzz_jpeg fuzz_shapes)
+#   scripts/fuzz.sh SECONDS [TARGET...]  (targets: fuzz_fields fuzz_netfile fuzz_work fuzz_bmp fuzz_jpeg fuzz_shapes fuzz_compressed fuzz_cli_options)
 # The build tree is build/asan unless KAVO_FUZZ_DIR names another.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_fields fuzz_netfile fuzz_bmp fuzz_jpeg fuzz_shapes)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_fields fuzz_netfile fuzz_work fuzz_bmp fuzz_jpeg fuzz_shapes fuzz_compressed fuzz_cli_options)
 dir=${KAVO_FUZZ_DIR:-$root/build/asan}
 source "$root/scripts/sanitizer-env.sh"
 
@@ -24,7 +24,7 @@ fi
 max_len() {
   case $1 in
     fuzz_shapes) echo 12288 ;;
-    fuzz_fields) echo 4096 ;;
+    fuzz_fields|fuzz_cli_options) echo 4096 ;;
     *) echo 8192 ;;
   esac
 }

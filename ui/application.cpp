@@ -4,6 +4,8 @@
 #include "ui/error_display.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // QSettings keeps what the window remembers under these names.
+    setOrganizationName(QStringLiteral("Kavo"));
     setApplicationName(QString::fromUtf8(ApplicationTitle));
     setWindowIcon(ApplicationIcon());
 }

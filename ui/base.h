@@ -3,10 +3,14 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "coder/shapes.h"
+#include "coder/passes.h"
 #include "engine/kavo_network.h"
+#include "ui/pass_report.h"
 
 class QCheckBox;
 class QLabel;
@@ -86,6 +90,8 @@ public:
     // The coding and decoding shapes derived from the block size and EditNet when they last
     // changed: what LabelNetIn and LabelNetOut show and ButtonBuild builds.
     CoderShapes Shapes;
+    // The size estimate LabelNeuron shows, in bytes.
+    double ShownEstimate = 0;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -110,10 +116,48 @@ public:
     void EditYChange(QObject* Sender);
     void TrackBarBitsChange(QObject* Sender);
 
+    // What ButtonSourceClick and BitBtnLoadClick do with the file their dialog gave: the
+    // menu, the recent pictures and dropped files reach the same steps this way.
+    void LoadSourceFile(const std::string& fileName, QObject* Sender);
+    void LoadNetworkFile(const std::string& fileName);
+
+    // True while a pass runs on worker threads and the window's event loop keeps running:
+    // the controls that would change the networks, the picture or the settings under it
+    // are disabled meanwhile.
+    bool PassRunning() const { return passRunning_; }
+    // Asks the running training pass to stop at its next block (from any thread).
+    void StopPass();
+
+    // Called on the worker thread after each progress step of a training pass, with the
+    // cycles done and the cycles of the pass; tests stop a pass here at an exact cycle.
+    std::function<void(int done, int total)> WorkerProgress;
+
+    // The whole work in a work file: both networks, the coder's settings and the picture's
+    // file. Opening restores all of it without a rebuild, loads the picture again when it
+    // is still there (when not, the rest is restored and the error then shown) and runs a
+    // compression pass.
+    void SaveWorkFile(const std::string& fileName);
+    void OpenWorkFile(const std::string& fileName, QObject* Sender);
+
+    // The file the source picture was loaded from (empty before the first load).
+    std::string SourceFileName;
+
     // The drag steps of the picture mouse handlers, with the cursor's screen position.
     void DragBegin(QPoint cursor);
     void DragMove(QPoint cursor);
     void DragEnd();
+
+signals:
+    // After every compression pass that ran, once the labels show its result.
+    void CompressionPassDone(const PassReport& report);
+    // After both networks were built anew.
+    void NetworksBuilt();
+    // A source picture was loaded from the file.
+    void SourceLoaded(const QString& fileName);
+    // A pass began or ended (PassRunning).
+    void PassRunningChanged(bool running);
+    // The figures of a running training pass for the status bar; empty when it has ended.
+    void PassStatusChanged(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -123,6 +167,16 @@ private:
     void SetTabOrder();
     void BindEvents();
     void FollowBottomAnchors();
+    class PassScope;
+    void SetPassRunning(bool running, bool training);
+    PassSettings ReadPassSettings() const;
+    void ShowProgress(int done, int total);
+    // Runs the work on a worker thread while the window keeps handling events.
+    void RunPassOnWorker(const std::function<void()>& work, bool userInput);
+
+    bool passRunning_ = false;
+    bool workerRunning_ = false;
+    std::atomic<bool> stopRequest_{false};
 };
 
 // Makes the destination picture white at the source picture's size.

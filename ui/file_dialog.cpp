@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "ui/error_display.h"
 
@@ -39,6 +40,16 @@ QStringList TFileDialog::QtFilters(const std::string& filter) {
 }
 
 bool TFileDialog::Execute() {
+    const bool chosen = Ask();
+    // The next time the dialog starts in the folder of the file chosen now.
+    if (chosen) {
+        const QString folder = QFileInfo(QString::fromStdString(FileName)).absolutePath();
+        if (!folder.isEmpty()) InitialDir = folder.toStdString();
+    }
+    return chosen;
+}
+
+bool TFileDialog::Ask() {
     ModalScope modal;
     if (dialogAnswer) return dialogAnswer(*this);
 

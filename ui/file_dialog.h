@@ -7,6 +7,8 @@
 #include <string>
 
 class TFileDialog : public QObject {
+    Q_OBJECT
+
 public:
     enum class Kind { Open, Save };
 
@@ -21,7 +23,8 @@ public:
 
     // Shows the dialog; true when the user confirmed a file, which is then in FileName.
     // The open dialog accepts the name of a file that does not exist, and the save
-    // dialog does not ask before an existing file is chosen.
+    // dialog does not ask before an existing file is chosen. A confirmed file's folder
+    // becomes the folder the dialog starts in next time.
     bool Execute();
 
     Kind DialogKind() const { return kind_; }
@@ -37,5 +40,6 @@ public:
     static QStringList QtFilters(const std::string& filter);
 
 private:
+    bool Ask();
     Kind kind_;
 };

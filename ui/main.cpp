@@ -1,19 +1,14 @@
 // KavoBitmap: the application object, the main window and the message loop.
-#include <QGuiApplication>
-#include <QScreen>
 #include <exception>
 
 #include "ui/application.h"
-#include "ui/base.h"
 #include "ui/error_display.h"
+#include "ui/main_window.h"
 
 int main(int argc, char** argv) {
     try {
         TApplication application(argc, argv);
-        TFormBase window;
-        // Placed at the centre of the desktop when first shown.
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window.move(screen->availableGeometry().center() - window.rect().center());
+        TMainWindow window;
         window.show();
         application.exec();
     } catch (...) {

@@ -30,13 +30,16 @@ void TFormBase::BitBtnSaveClick(QObject*) {
 
 void TFormBase::BitBtnLoadClick(QObject*) {
     if (!OpenDialog->Execute()) return;
+    LoadNetworkFile(OpenDialog->FileName);
+}
 
+void TFormBase::LoadNetworkFile(const std::string& fileName) {
     // Read aside first: a file that cannot be loaded leaves the network and the window as they were.
     KAVO_NETWORK loaded;
     std::string name;
     std::string type;
     std::string shape;
-    LoadFromIni(loaded, OpenDialog->FileName, name, type, shape);
+    LoadFromIni(loaded, fileName, name, type, shape);
     EncodingNetwork.Swap(loaded);
     NetworkName = name;
 
@@ -45,7 +48,8 @@ void TFormBase::BitBtnLoadClick(QObject*) {
     SetEditText(EditX, field);
     GetField(NetworkName, RecordSeparator, field, 2, RecordQuote);
     SetEditText(EditY, field);
-    SaveDialog->FileName = OpenDialog->FileName;
+    OpenDialog->FileName = fileName;
+    SaveDialog->FileName = fileName;
     SetEditText(EditNet, shape);
     LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
     LabelCelkem->SetCaption("?");

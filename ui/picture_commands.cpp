@@ -10,12 +10,19 @@
 
 void TFormBase::ButtonSourceClick(QObject* Sender) {
     if (!OpenDialogSource->Execute()) return;
+    LoadSourceFile(OpenDialogSource->FileName, Sender);
+}
+
+void TFormBase::LoadSourceFile(const std::string& fileName, QObject* Sender) {
     // Decoded whole into a local first: a file that cannot be read changes nothing.
-    Picture loaded = LoadPictureFile(OpenDialogSource->FileName);
+    Picture loaded = LoadPictureFile(fileName);
     ImageSource->Bitmap = std::move(loaded);
+    SourceFileName = fileName;
+    OpenDialogSource->FileName = fileName;
     ImageSource->resize(ImageSource->Bitmap.Width, ImageSource->Bitmap.Height);
     ImageSource->update();
     ResetDestination(*this);
+    emit SourceLoaded(QString::fromStdString(fileName));
     ButtonVypocetClick(Sender);
 }
 

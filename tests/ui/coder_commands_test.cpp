@@ -35,7 +35,7 @@ TEST_F(CoderCommands, TypingRefreshesTheShapesAndAsksForARebuild) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        form.reset(new TFormBase());
+        window.reset(form = new TFormBase());
         form->show();
         ASSERT_TRUE(form->Shape->isHidden());
         QLineEdit* edit = c.Edit(*form);

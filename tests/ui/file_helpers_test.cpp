@@ -4,6 +4,7 @@
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
 #include "pictureio/picture_loader.h"
+#include "ui/picture_export.h"
 
 namespace {
 
@@ -64,6 +65,37 @@ TEST(PictureFormatForName, OnlyABmpEndingInAnyCaseIsABitmap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(PictureFormatForName(c.Name), c.Expected);
+    }
+}
+
+TEST(DroppedFiles, TakeTheDialogsEndingsInAnyCaseAndNothingElse) {
+    const struct {
+        const char* Name;
+        DroppedFileKind Expected;
+    } cases[] = {
+        {"/x/a.bmp", DroppedFileKind::Picture},  {"/x/a.JPEG", DroppedFileKind::Picture},
+        {"a.Jpg", DroppedFileKind::Picture},     {"/x/net.INI", DroppedFileKind::Network},
+        {"w.kavo", DroppedFileKind::Work},       {"/x/a.png", DroppedFileKind::Other},
+        {"/x/a.jpg.txt", DroppedFileKind::Other}, {"/x.bmp/a", DroppedFileKind::Other},
+        {"bmp", DroppedFileKind::Other},         {"", DroppedFileKind::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(KindOfDroppedFile(c.Name), c.Expected);
+    }
+}
+
+TEST(ExportFileName, KeepsAKnownEndingAndOtherwiseSavesPng) {
+    const struct {
+        const char* Chosen;
+        const char* Saved;
+    } cases[] = {
+        {"a.png", "a.png"},   {"a.BMP", "a.BMP"},       {"a.jpeg", "a.jpeg"}, {"a.Jpg", "a.Jpg"},
+        {"a", "a.png"},       {"a.gif", "a.gif.png"},   {"/x.bmp/a", "/x.bmp/a.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        EXPECT_EQ(ExportFileName(c.Chosen), c.Saved);
     }
 }
 

@@ -160,8 +160,8 @@ TEST_F(FormDesign, BlockEditsTakeOneTypedCharacter) {
 }
 
 TEST_F(FormDesign, TabKeyStopsAtTheDesignedControlsInOrder) {
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     form->EditNet->setFocus();
     const std::vector<std::string> expected = {"EditNet",      "ButtonBuild",   "CheckBoxStart", "EditX",
                                                "ButtonNaucit", "EditPocet",     "ButtonVypocet", "CheckBoxAuto",

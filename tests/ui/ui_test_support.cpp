@@ -31,17 +31,23 @@ void FormTest::SetUp() {
         return true;
     });
     Dragging = false;
-    form = std::make_unique<TFormBase>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    window.reset(CreateWindow());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(errors.empty()) << errors.front();
 }
 
 void FormTest::TearDown() {
     EXPECT_TRUE(answers_.empty()) << "dialog answers left unused";
-    form.reset();
+    window.reset();
+    form = nullptr;
     TFileDialog::SetAnswer(nullptr);
     SetErrorSink(nullptr);
+}
+
+QWidget* FormTest::CreateWindow() {
+    form = new TFormBase();
+    return form;
 }
 
 void FormTest::AnswerNext(const std::string& fileName) { answers_.emplace_back(std::optional<std::string>(fileName)); }

@@ -48,6 +48,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Makes the window under test, sets `form` and returns the top-level widget: here the
+    // form on its own.
+    virtual QWidget* CreateWindow();
+
     // The next file dialog gets this file chosen; AcceptNext() confirms what it proposes.
     void AnswerNext(const std::string& fileName);
     void AcceptNext();
@@ -61,7 +65,8 @@ protected:
     WindowSnapshot Snapshot() const;
     std::string TempPath(const std::string& name) const;
 
-    std::unique_ptr<TFormBase> form;
+    TFormBase* form = nullptr;       // the designed form, owned by `window`
+    std::unique_ptr<QWidget> window;  // the top-level widget
     std::vector<std::string> errors;        // messages the error display showed
     std::vector<std::string> dialogsAsked;  // object names of the dialogs shown
     QTemporaryDir temp;

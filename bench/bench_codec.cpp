@@ -1,0 +1,69 @@
+// kavo_bench_codec: speed of the compressed file on the 512 x 512 benchmark picture, coding
+// only: networks 12-15-8-15-12 and 8-15-12 trained 2 cycles from a fixed seed beforehand,
+// 2 x 2 blocks, 4 bits, coding levels.
+//
+// Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions:
+//   codec.encode.512        seconds to make the file (coding network, range coding, CRC)
+//   codec.decode.512        seconds to read it back into a picture (checks, decoding network)
+//   codec.compress.512      seconds of the compression pass for the same picture, beside them
+//   codec.file.512          bytes of the file
+//   codec.decode.jpeg.512   seconds libjpeg takes to decode the JPEG of the quality whose
+//                           file comes nearest the compressed file in size
+//   codec.decode.jpeg.ratio codec.decode.512 / codec.decode.jpeg.512
+//   codec.jpeg.quality.512  that JPEG's quality, and codec.jpeg.file.512 its bytes
+// Options: --reps N (default 5), --picture FILE.bmp.
+#include "bench/bench_common.h"
+#include "codec/compressed_file.h"
+#include "compare/reference_codecs.h"
+#include "coder/passes.h"
+#include "coder/picture.h"
+#include "engine/kavo_network.h"
+
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    BenchOptions options;
+    options.PicturePath = KAVO_BENCH_PICTURE;
+    if (!ParseBenchOptions(argc, argv, "kavo_bench_codec", false, options))
+        return 2;
+    const BenchPicture loaded = LoadBenchPicture(options.PicturePath);
+    Picture source;
+    source.Width = loaded.Width;
+    source.Height = loaded.Height;
+    source.Rgb = loaded.Rgb;
+
+    PassSettings settings;
+    settings.BlockX = 2;
+    settings.BlockY = 2;
+    settings.Bits = 4;
+    KAVO_NETWORK encoding, decoding;
+    encoding.Build("12-15-8-15-12");
+    decoding.Build("8-15-12");
+    SeedRandom(1);
+    bool start = true;
+    TrainPass(encoding, decoding, source, settings, 2, start, nullptr);
+
+    std::vector<double> encode, decode, compress, decodeJpeg;
+    std::vector<std::uint8_t> file = EncodeCompressed(encoding, decoding, source, settings);
+    const CodedPicture jpeg =
+        CodeNearestSize(ReferenceCodec::Jpeg, source, static_cast<std::int64_t>(file.size()));
+    Picture destination;
+    destination.Reset(source.Width, source.Height);
+    Picture fromJpeg;
+    for (int r = 0; r < options.Repetitions; ++r) {
+        encode.push_back(Seconds([&] { file = EncodeCompressed(encoding, decoding, source, settings); }));
+        decode.push_back(Seconds([&] { destination = DecodeCompressed(file); }));
+        decodeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(jpeg.Bytes); }));
+        compress.push_back(Seconds([&] { CompressPass(encoding, decoding, source, destination, settings); }));
+    }
+    PrintFigure("codec.encode.512", Median(encode), "s", 4);
+    PrintFigure("codec.decode.512", Median(decode), "s", 4);
+    PrintFigure("codec.compress.512", Median(compress), "s", 4);
+    PrintFigure("codec.file.512", static_cast<double>(file.size()), "bytes");
+    PrintFigure("codec.decode.jpeg.512", Median(decodeJpeg), "s", 4);
+    PrintFigure("codec.decode.jpeg.ratio", Median(decode) / Median(decodeJpeg), "x", 1);
+    PrintFigure("codec.jpeg.quality.512", jpeg.Quality, "quality");
+    PrintFigure("codec.jpeg.file.512", static_cast<double>(jpeg.Bytes.size()), "bytes");
+    return 0;
+}

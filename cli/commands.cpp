@@ -1,0 +1,138 @@
+#include "cli/commands.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "cli/progress_bar.h"
+#include "codec/compressed_file.h"
+#include "compare/csv.h"
+#include "pictureio/picture_loader.h"
+#include "pictureio/picture_writer.h"
+
+namespace {
+
+void Train(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding) {
+    ProgressBar bar("učení");
+    TrainCoder(setup, source, encoding, decoding, [&bar](int done, int total) { bar.Show(done, total); });
+}
+
+// JSON has no infinity: an exact picture's PSNR is null.
+nlohmann::ordered_json Decibels(double psnr) { return std::isfinite(psnr) ? nlohmann::ordered_json(psnr) : nullptr; }
+
+nlohmann::ordered_json PointJson(const RatePoint& point, bool withQuality) {
+    nlohmann::ordered_json json;
+    if (withQuality) json["quality"] = point.Quality;
+    json["bytes"] = point.Bytes;
+    json["bpp"] = point.Bpp;
+    json["psnr"] = Decibels(point.Psnr);
+    json["ssim"] = point.Ssim;
+    return json;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+void EncodeCommand(const std::string& picture, const std::string& output, const CoderSetup& setup) {
+    const Picture source = LoadPictureFile(picture);
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    Train(setup, source, encoding, decoding);
+    WriteFileAtomically(output, EncodeCompressed(encoding, decoding, source, PassSettingsOf(setup)));
+}
+
+void DecodeCommand(const std::string& compressed, const std::string& output, int jpegQuality) {
+    Picture picture;
+    try {
+        picture = DecodeCompressed(ReadWholeFile(compressed));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("Soubor „" + compressed + "“ nelze načíst: " + e.what());
+    }
+    SavePictureFile(output, picture, jpegQuality);
+}
+
+nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup& setup) {
+    const Picture source = LoadPictureFile(picture);
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    const auto start = std::chrono::steady_clock::now();
+    Train(setup, source, encoding, decoding);
+    const double trainSeconds = SecondsSince(start);
+    const CoderMeasures measures = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup));
+    const CoderShapes shapes = ShapesOf(setup);
+
+    nlohmann::ordered_json json;
+    json["picture"] = picture;
+    json["width"] = source.Width;
+    json["height"] = source.Height;
+    json["settings"] = {
+        {"block", std::to_string(setup.BlockX) + "x" + std::to_string(setup.BlockY)},
+        {"net", shapes.Net},
+        {"coding_shape", shapes.Coding},
+        {"decoding_shape", shapes.Decoding},
+        {"bits", setup.Bits},
+        {"cycles", setup.Cycles},
+        {"levels", LevelsName(setup.Levels)},
+    };
+    json["seed"] = setup.Seed;
+    json["psnr"] = Decibels(measures.Psnr);
+    json["ssim"] = measures.Ssim;
+    json["error_percent"] = measures.ErrorPercent;
+    json["estimate_bytes"] = measures.EstimateBytes;
+    json["file_bytes"] = measures.File.size();
+    json["estimate_bpp"] = measures.EstimateBpp;
+    json["file_bpp"] = measures.FileBpp;
+    json["train_seconds"] = trainSeconds;
+    json["coding_seconds"] = measures.CodingSeconds;
+    return json;
+}
+
+SweepResult SweepCommand(const std::string& picture, const SweepSetup& setup) {
+    const Picture source = LoadPictureFile(picture);
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    if (!setup.Retrain) Train(setup.Coder, source, encoding, decoding);
+    ProgressBar bar("srovnání");
+    SweepControl control;
+    control.Progress = [&bar](int done, int total) { bar.Show(done, total); };
+    return RunSweep(setup, source, encoding, decoding, control);
+}
+
+nlohmann::ordered_json SweepJson(const std::vector<SweepRow>& rows) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
+    for (const SweepRow& row : rows) {
+        nlohmann::ordered_json item;
+        item["bits"] = row.Bits;
+        item["levels"] = LevelsName(row.Levels);
+        item["coder"] = PointJson(row.Coder, false);
+        item["jpeg"] = PointJson(row.Jpeg, true);
+        item["webp"] = PointJson(row.Webp, true);
+        json.push_back(item);
+    }
+    return json;
+}
+
+namespace {
+
+void Flatten(const nlohmann::ordered_json& object, std::string& header, std::string& values) {
+    for (const auto& [key, value] : object.items()) {
+        if (value.is_object()) {
+            Flatten(value, header, values);
+            continue;
+        }
+        if (!header.empty()) header += ",", values += ",";
+        header += CsvField(key);
+        // null stands only for the PSNR of an exact picture.
+        values += CsvField(value.is_string() ? value.get<std::string>() : value.is_null() ? "inf" : value.dump());
+    }
+}
+
+}  // namespace
+
+std::string JsonAsCsv(const nlohmann::ordered_json& object) {
+    std::string header, values;
+    Flatten(object, header, values);
+    return header + "\n" + values + "\n";
+}

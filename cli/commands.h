@@ -1,0 +1,31 @@
+// The four commands of kavobitmap. Each reads its inputs whole and checks them before it
+// writes anything; a bad input throws (std::runtime_error and kin) with a Czech message.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "compare/sweep.h"
+
+// Trains on the picture as the window's build and training click do, then writes the
+// compressed file atomically. The progress bar shows the cycles.
+void EncodeCommand(const std::string& picture, const std::string& output, const CoderSetup& setup);
+
+// Decodes a compressed file and writes the picture in the kind its name's ending asks for
+// (PNG, BMP, JPEG at `jpegQuality`), atomically.
+void DecodeCommand(const std::string& compressed, const std::string& output, int jpegQuality);
+
+// Trains and codes as EncodeCommand does and describes the result: settings, seed, PSNR (null
+// for an exact picture), SSIM, error %, estimate and file bytes and bpp, training and coding
+// seconds. The keys keep their order, so the object reads as a CSV row too.
+nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup& setup);
+
+// The sweep table of the picture; without setup.Retrain the networks are trained once with
+// setup.Coder (its bits included).
+SweepResult SweepCommand(const std::string& picture, const SweepSetup& setup);
+
+// Sweep rows as JSON: an array of objects with the CSV's columns.
+nlohmann::ordered_json SweepJson(const std::vector<SweepRow>& rows);
+
+// One flat object (nested objects' members in place) as a CSV header line and a value line.
+std::string JsonAsCsv(const nlohmann::ordered_json& object);

@@ -1,0 +1,144 @@
+// kavobitmap: the coder without the window. Exit status 0 on success, 1 on a bad input (a
+// message on standard error, nothing written), 2 on a usage error.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "pictureio/picture_writer.h"
+
+namespace {
+
+constexpr int ExitBadInput = 1;
+constexpr int ExitUsage = 2;
+
+// A usage error found after CLI11 has read the line (a value it cannot check by itself).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+CoderSetup Checked(const CoderOptionTexts& texts) {
+    try {
+        return CheckCoderOptions(texts);
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(e.what());
+    }
+}
+
+// A run without --seed tells its seed, so that it can be repeated.
+CoderSetup CheckedAndTold(const CoderOptionTexts& texts) {
+    const CoderSetup setup = Checked(texts);
+    if (!texts.Seed) std::cerr << "kavobitmap: --seed " << setup.Seed << "\n";
+    return setup;
+}
+
+// The sweep's bit range and levels (both choices allowed) beside the coder's options.
+SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bool retrain) {
+    const auto bits = ParseBitsRange(bitsRange);
+    if (!bits) throw UsageError("--bits: čekám počet bitů 1 až 8 nebo rozsah, např. 1-8, ne „" + bitsRange + "“.");
+    const auto levels = ParseLevels(coder.Levels, true);
+    if (!levels) throw UsageError("--levels: čekám coding, training nebo both, ne „" + coder.Levels + "“.");
+    coder.Levels = "coding";  // the levels of the training itself do not matter: the sweep's own are read
+    SweepSetup setup;
+    setup.Coder = CheckedAndTold(coder);
+    setup.FirstBits = bits->first;
+    setup.LastBits = bits->second;
+    setup.Retrain = retrain;
+    setup.Levels = *levels;
+    return setup;
+}
+
+void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) {
+    command.add_option("--block", texts.Block, "velikost bloku XxY, strany 1 až 9")->capture_default_str();
+    command.add_option("--net", texts.Net, "tvar sítě od vstupu bloku po vrstvu kódu (první vrstva je X·Y·3)")
+        ->capture_default_str();
+    if (withBits) command.add_option("--bits", texts.Bits, "bity kódu, 1 až 8")->capture_default_str();
+    command.add_option("--cycles", texts.Cycles, "cykly učení")->capture_default_str();
+    command.add_option("--seed", texts.Seed, "počátek náhodných vah; bez něj z hodin (stejné číslo, stejný soubor)");
+}
+
+void AddLevelsOption(CLI::App& command, std::string& levels, const char* choices) {
+    command.add_option("--levels", levels, std::string("úrovně kódu: ") + choices)->capture_default_str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"KavoBitmap bez okna: kódování obrázků malými neuronovými sítěmi.", "kavobitmap"};
+    app.require_subcommand(1);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("kavobitmap: chybné použití: ") + e.what() + "\nNápověda: kavobitmap --help\n";
+    });
+
+    std::string input, output;
+    CoderOptionTexts coder;
+
+    CLI::App* encode = app.add_subcommand("encode", "naučí sítě na obrázku a zapíše komprimovaný soubor (.kvb)");
+    encode->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
+    encode->add_option("OUT", output, "komprimovaný soubor")->required();
+    AddCoderOptions(*encode, coder, true);
+    AddLevelsOption(*encode, coder.Levels, "coding nebo training");
+
+    int quality = 95;
+    CLI::App* decode = app.add_subcommand("decode", "dekóduje komprimovaný soubor do obrázku PNG, BMP nebo JPEG");
+    decode->add_option("IN", input, "komprimovaný soubor")->required();
+    decode->add_option("OUT", output, "obrázek; druh podle přípony .png, .bmp, .jpg")->required();
+    decode->add_option("--quality", quality, "kvalita JPEG")->check(CLI::Range(1, 100))->capture_default_str();
+
+    bool csv = false;
+    CLI::App* eval = app.add_subcommand("eval", "naučí sítě, zakóduje obrázek a vypíše míry jako JSON");
+    eval->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
+    AddCoderOptions(*eval, coder, true);
+    AddLevelsOption(*eval, coder.Levels, "coding nebo training");
+    eval->add_flag("--csv", csv, "místo JSON řádek CSV se záhlavím");
+
+    std::string bitsRange = "1-8";
+    bool retrain = false, json = false;
+    CLI::App* sweep = app.add_subcommand("sweep", "tabulka kvality pro každý počet bitů vedle JPEG a WebP (CSV)");
+    sweep->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
+    AddCoderOptions(*sweep, coder, false);
+    sweep->add_option("--bits", bitsRange, "bity, jeden počet nebo rozsah A-B")->capture_default_str();
+    sweep->add_option("--train-bits", coder.Bits, "bity učení, když se sítě neučí pro každý počet znovu")
+        ->capture_default_str();
+    sweep->add_flag("--retrain", retrain, "naučit sítě pro každý počet bitů znovu");
+    sweep->add_flag("--json", json, "místo CSV pole JSON");
+    AddLevelsOption(*sweep, coder.Levels, "coding, training nebo both");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : ExitUsage;
+    }
+
+    try {
+        if (encode->parsed()) {
+            EncodeCommand(input, output, CheckedAndTold(coder));
+        } else if (decode->parsed()) {
+            try {
+                (void)PictureKindForSaving(output);
+            } catch (const std::runtime_error& e) {
+                throw UsageError(std::string("OUT: ") + e.what());
+            }
+            DecodeCommand(input, output, quality);
+        } else if (eval->parsed()) {
+            const nlohmann::ordered_json result = EvalCommand(input, Checked(coder));
+            std::cout << (csv ? JsonAsCsv(result) : result.dump(2) + "\n");
+        } else if (sweep->parsed()) {
+            const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
+            std::cout << (json ? SweepJson(result.Rows).dump(2) + "\n" : SweepCsv(result.Rows, input));
+        }
+    } catch (const UsageError& e) {
+        std::cerr << "kavobitmap: chybné použití: " << e.what() << "\nNápověda: kavobitmap --help\n";
+        return ExitUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "kavobitmap: " << e.what() << "\n";
+        return ExitBadInput;
+    }
+    std::cout.flush();
+    return std::cout ? 0 : ExitBadInput;
+}

@@ -1,0 +1,82 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+// A whole number that is the whole text.
+template <typename Number>
+std::optional<Number> WholeNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::pair<int, int>> TwoNumbers(std::string_view text, std::string_view separators, int low,
+                                              int high) {
+    const std::size_t split = text.find_first_of(separators);
+    if (split == std::string_view::npos) return std::nullopt;
+    const auto first = WholeNumber<int>(text.substr(0, split));
+    const auto second = WholeNumber<int>(text.substr(split + 1));
+    if (!first || !second || *first < low || *first > high || *second < low || *second > high) return std::nullopt;
+    return std::pair{*first, *second};
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> ParseBlock(std::string_view text) { return TwoNumbers(text, "xX", 1, 9); }
+
+std::optional<std::pair<int, int>> ParseBitsRange(std::string_view text) {
+    if (const auto single = WholeNumber<int>(text)) {
+        if (*single < 1 || *single > 8) return std::nullopt;
+        return std::pair{*single, *single};
+    }
+    const auto range = TwoNumbers(text, "-", 1, 8);
+    if (!range || range->first > range->second) return std::nullopt;
+    return range;
+}
+
+std::optional<std::vector<CodeLevels>> ParseLevels(std::string_view text, bool bothAllowed) {
+    if (text == "coding") return std::vector{CodeLevels::Coding};
+    if (text == "training") return std::vector{CodeLevels::Training};
+    if (bothAllowed && text == "both") return std::vector{CodeLevels::Coding, CodeLevels::Training};
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text) { return WholeNumber<std::uint64_t>(text); }
+
+std::uint64_t ClockSeed() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    // Nanoseconds since the epoch; the low bits change from one run to the next.
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
+CoderSetup CheckCoderOptions(const CoderOptionTexts& texts) {
+    CoderSetup setup;
+    const auto block = ParseBlock(texts.Block);
+    if (!block) throw std::invalid_argument("--block: čekám šířku a výšku bloku 1 až 9, např. 2x2, ne „" + texts.Block + "“.");
+    setup.BlockX = block->first;
+    setup.BlockY = block->second;
+    if (texts.Bits < 1 || texts.Bits > 8) throw std::invalid_argument("--bits: počet bitů musí být od 1 do 8.");
+    setup.Bits = texts.Bits;
+    if (texts.Cycles < 0) throw std::invalid_argument("--cycles: počet cyklů nesmí být záporný.");
+    setup.Cycles = texts.Cycles;
+    setup.Net = texts.Net;
+    if (ShapesOf(setup).FieldCount < 2)
+        throw std::invalid_argument("--net: tvar sítě „" + texts.Net + "“ nemá vrstvu kódu (např. 12-15-8).");
+    setup.Net = ShapesOf(setup).Net;
+    const auto levels = ParseLevels(texts.Levels, false);
+    if (!levels) throw std::invalid_argument("--levels: čekám coding nebo training, ne „" + texts.Levels + "“.");
+    setup.Levels = levels->front();
+    if (texts.Seed) {
+        const auto seed = ParseSeed(*texts.Seed);
+        if (!seed) throw std::invalid_argument("--seed: čekám celé nezáporné číslo, ne „" + *texts.Seed + "“.");
+        setup.Seed = *seed;
+    } else {
+        setup.Seed = ClockSeed();
+    }
+    return setup;
+}

@@ -1,0 +1,39 @@
+// What the command line says, read into plain values; the texts CLI11 hands over are
+// checked here, so that every refusal is a usage error with a clear reason.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compare/coder_run.h"
+
+// "2x2" (also "2X2"): sides 1..9, as the window's one-digit edits allow.
+std::optional<std::pair<int, int>> ParseBlock(std::string_view text);
+
+// "4" or "1-8": bit counts 1..8, the first not above the last.
+std::optional<std::pair<int, int>> ParseBitsRange(std::string_view text);
+
+// "coding", "training" and, where both may be asked for, "both".
+std::optional<std::vector<CodeLevels>> ParseLevels(std::string_view text, bool bothAllowed);
+
+// A whole decimal number without sign or blanks that fits in 64 bits.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);
+
+// The coder options as the command line gives them, before checking.
+struct CoderOptionTexts {
+    std::string Block = "2x2";
+    std::string Net = "12-15-8";
+    int Bits = 4;
+    int Cycles = 50;
+    std::optional<std::string> Seed;
+    std::string Levels = "coding";
+};
+
+// The checked setup; a seed not given is taken from the clock. Throws std::invalid_argument
+// with the reason (Czech) when an option is not one the coder takes.
+CoderSetup CheckCoderOptions(const CoderOptionTexts& texts);
+
+// A seed from the clock, for runs without --seed.
+std::uint64_t ClockSeed();

@@ -1,0 +1,51 @@
+// The parts of a compressed file and their checks, apart from the coding of the codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codec/compressed_file.h"
+
+inline constexpr int CompressedFormatVersion = 1;
+// Limits that keep a hostile file from asking for more than the program can hold: layers
+// of the decoding network, and code entries of all blocks together.
+inline constexpr int MaxDecodingLayers = 4096;
+inline constexpr std::int64_t MaxCodeEntries = std::int64_t{1} << 30;
+// Decoding work: blocks x (network values + code entries), about the multiply-adds the
+// decoding network and the models take; 2^38 is a few minutes at most. A file that asks for
+// more is refused, so that no file can keep a reader busy for hours.
+inline constexpr std::int64_t MaxDecodingWork = std::int64_t{1} << 38;
+
+// Whether decoding `blocks` blocks with a network of `values` values and codes of
+// `codeSize` entries stays within MaxCodeEntries and MaxDecodingWork.
+inline bool DecodingWorkFits(std::int64_t blocks, std::int64_t values, std::int64_t codeSize)
+{
+    return blocks == 0 || (codeSize <= MaxCodeEntries / blocks && values + codeSize <= MaxDecodingWork / blocks);
+}
+
+// A file whose sizes all agree with its data and its CRC.
+struct CheckedFile {
+    CompressedInfo Info;
+    std::vector<int> Layers;                  // neurons of each layer of the decoding network
+    std::span<const std::uint8_t> Network;    // the biases and weights, as docs/file-format.md lays out
+    std::span<const std::uint8_t> Codes;      // the range-coded codes
+};
+
+// Checks everything but the codes themselves; throws CompressedFileError.
+CheckedFile CheckFile(std::span<const std::uint8_t> bytes);
+
+// Doubles a network of these layers stores: a bias and a weight per input for every neuron
+// past the first layer; -1 when that passes `limit`.
+std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit);
+
+// "8-15-12": the layers' sizes joined by "-", as a shape text reads.
+std::string ShapeOfLayers(const std::vector<int>& layers);
+
+// Writes everything before the codes: the magic, version, sizes, levels, the layers.
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers);
+
+// Appends the length of the codes, the codes, and the CRC over all bytes before it.
+void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes);

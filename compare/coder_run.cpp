@@ -1,0 +1,77 @@
+#include "compare/coder_run.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "codec/compressed_file.h"
+#include "coder/blocks.h"
+#include "coder/size_estimate.h"
+#include "quality/measures.h"
+#include "quality/ssim.h"
+
+PassSettings PassSettingsOf(const CoderSetup& setup) {
+    PassSettings settings;
+    settings.BlockX = setup.BlockX;
+    settings.BlockY = setup.BlockY;
+    settings.Bits = setup.Bits;
+    settings.Levels = setup.Levels;
+    return settings;
+}
+
+CoderShapes ShapesOf(const CoderSetup& setup) {
+    return DeriveShapes(std::to_string(setup.BlockX), std::to_string(setup.BlockY), setup.Net);
+}
+
+TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
+                       KAVO_NETWORK& decoding, const TrainProgress& progress, const TrainControl& control) {
+    if (setup.BlockX < 1 || setup.BlockX > 9 || setup.BlockY < 1 || setup.BlockY > 9)
+        throw std::invalid_argument("blok musí mít strany od 1 do 9 bodů.");
+    if (setup.Bits < 1 || setup.Bits > 8) throw std::invalid_argument("počet bitů musí být od 1 do 8.");
+    if (setup.Cycles < 0) throw std::invalid_argument("počet cyklů nesmí být záporný.");
+    const CoderShapes shapes = ShapesOf(setup);
+    if (shapes.FieldCount < 2)
+        throw std::invalid_argument("tvar sítě „" + setup.Net + "“ nemá vrstvu kódu (např. 12-15-8).");
+    encoding.Build(shapes.Coding);
+    decoding.Build(shapes.Decoding);
+    SeedRandom(setup.Seed);
+    bool startRequest = true;
+    return TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress, control);
+}
+
+namespace {
+
+// The window's size estimate for these networks and this picture.
+double WindowEstimate(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const Picture& source,
+                      const PassSettings& settings) {
+    EstimateInput input;
+    input.PictureWidth = source.Width;
+    input.PictureHeight = source.Height;
+    input.BlockX = settings.BlockX;
+    input.BlockY = settings.BlockY;
+    input.CodeSize = LayerSize(decoding, 0);
+    input.Bits = settings.Bits;
+    input.SynapseCount = encoding.SynapseCount;
+    return EstimateBytes(input);
+}
+
+}  // namespace
+
+CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                           const PassSettings& settings) {
+    CoderMeasures measures;
+    measures.Rebuilt.Reset(source.Width, source.Height);
+    const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
+    measures.ErrorPercent = pass.ValueCount > 0 ? pass.ErrorPercent() : 0;
+
+    const auto start = std::chrono::steady_clock::now();
+    measures.File = EncodeCompressed(encoding, decoding, source, settings);
+    measures.CodingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    measures.Psnr = Psnr(source, measures.Rebuilt);
+    measures.Ssim = Ssim(source, measures.Rebuilt);
+    measures.EstimateBytes = WindowEstimate(encoding, decoding, source, settings);
+    measures.EstimateBpp = measures.EstimateBytes * 8 / (static_cast<double>(source.Width) * source.Height);
+    measures.FileBpp = BitsPerPixel(static_cast<std::int64_t>(measures.File.size()), source.Width, source.Height);
+    return measures;
+}

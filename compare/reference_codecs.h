@@ -1,0 +1,35 @@
+// The picture codecs the coder is compared with: JPEG (libjpeg-turbo) and WebP (libwebp),
+// each coding a picture in memory at a quality and decoding it back.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "coder/picture.h"
+
+enum class ReferenceCodec { Jpeg, Webp };
+
+struct CodedPicture {
+    int Quality = 0;
+    std::vector<std::uint8_t> Bytes;  // the whole file
+    Picture Decoded;                  // the file decoded again
+};
+
+// JPEG at `quality` 1..100 with the usual settings (4:2:0 chroma, standard tables scaled by
+// the quality, Huffman tables optimized), or lossy WebP at `quality` 0..100 (default method
+// 4). Throws std::runtime_error (Czech) for an empty or invalid picture, a quality outside
+// 1..100, or a failure of the library.
+CodedPicture CodePicture(ReferenceCodec codec, const Picture& picture, int quality);
+
+// Decodes a JPEG file that CodePicture wrote; throws std::runtime_error (Czech).
+Picture DecodeJpegBytes(std::span<const std::uint8_t> bytes);
+
+// The quality 1..100 whose file comes nearest `bytes`. File size grows with the quality
+// almost everywhere, so a binary search finds where the sizes cross the target; from there
+// the result moves to a nearer neighbouring quality while there is one, so no neighbour of
+// the result comes nearer. About ten codings of the picture.
+CodedPicture CodeNearestSize(ReferenceCodec codec, const Picture& picture, std::int64_t bytes);
+
+// "JPEG" or "WebP".
+const char* CodecName(ReferenceCodec codec);

@@ -1,0 +1,64 @@
+// The rate-distortion sweep: for each bit count (and each choice of code levels) the
+// coder's file size, bits per pixel, PSNR and SSIM, beside JPEG and WebP at the quality whose
+// file comes nearest in size, on the same picture.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compare/coder_run.h"
+#include "compare/reference_codecs.h"
+
+struct RatePoint {
+    int Quality = 0;  // JPEG or WebP quality; 0 for the coder
+    std::int64_t Bytes = 0;
+    double Bpp = 0;
+    double Psnr = 0;
+    double Ssim = 0;
+};
+
+struct SweepRow {
+    int Bits = 0;
+    CodeLevels Levels = CodeLevels::Coding;
+    RatePoint Coder;
+    RatePoint Jpeg;
+    RatePoint Webp;
+};
+
+struct SweepSetup {
+    CoderSetup Coder;  // with Retrain: block size, shape, cycles and seed of each training
+    int FirstBits = 1;
+    int LastBits = 8;
+    bool Retrain = false;  // train new networks for each bit count instead of using the given ones
+    std::vector<CodeLevels> Levels = {CodeLevels::Coding};
+};
+
+struct SweepControl {
+    std::function<void(int done, int total)> Progress;  // (0, rows) first, then after each row
+    const std::atomic<bool>* Cancel = nullptr;          // set: the sweep ends before the next row,
+                                                        // or within a retraining, without its row
+};
+
+struct SweepResult {
+    std::vector<SweepRow> Rows;  // bits ascending, the levels in the order asked for
+    bool Cancelled = false;
+};
+
+// Runs the sweep on `source`. Without Retrain the given trained networks code at every bit
+// count (their weights do not change); with Retrain each bit count trains new networks as
+// TrainCoder does (the given networks are then left alone). Throws std::invalid_argument
+// (Czech) for bits outside 1..8, FirstBits above LastBits or no levels.
+SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
+                     KAVO_NETWORK& decoding, const SweepControl& control = {});
+
+// "coding" or "training", as the command line names the levels.
+const char* LevelsName(CodeLevels levels);
+
+// The table as CSV: a header line, then one line per row, each beginning with `picture` (so
+// that tables of several pictures join into one); numbers with "." whatever the locale,
+// PSNR of an exact picture as "inf".
+std::string SweepCsv(const std::vector<SweepRow>& rows, std::string_view picture);

@@ -1,0 +1,60 @@
+// Writes the seed files of fuzz_compressed: small compressed files of both code levels,
+// several bit counts and block sizes, coded by networks trained briefly on a made-up
+// picture with fixed seeds.
+//   fuzz_compressed_seeds FOLDER
+#include <cstdio>
+#include <string>
+
+#include "codec/compressed_file.h"
+#include "coder/passes.h"
+#include "engine/kavo_network.h"
+
+namespace {
+
+Picture Gradient(int width, int height)
+{
+    Picture picture;
+    picture.Reset(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = picture.PixelAt(x, y);
+            pixel[0] = static_cast<std::uint8_t>(20 * x + 3);
+            pixel[1] = static_cast<std::uint8_t>(30 * y + 7);
+            pixel[2] = static_cast<std::uint8_t>((x * y * 37) % 256);
+        }
+    return picture;
+}
+
+void Seed(const std::string& path, const char* coding, const char* decoding, int width, int height, int blockX,
+          int blockY, int bits, CodeLevels levels)
+{
+    const Picture picture = Gradient(width, height);
+    KAVO_NETWORK encoding, decodingNetwork;
+    encoding.Build(coding);
+    decodingNetwork.Build(decoding);
+    PassSettings settings;
+    settings.BlockX = blockX;
+    settings.BlockY = blockY;
+    settings.Bits = bits;
+    settings.Levels = levels;
+    SeedRandom(11);
+    bool start = true;
+    TrainPass(encoding, decodingNetwork, picture, settings, 3, start, nullptr);
+    WriteFileAtomically(path, EncodeCompressed(encoding, decodingNetwork, picture, settings));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_compressed_seeds FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    Seed(folder + "/coding-2x2-4bits.kvb", "12-3-12", "3-12", 10, 10, 2, 2, 4, CodeLevels::Coding);
+    Seed(folder + "/training-3x2-8bits.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 8, CodeLevels::Training);
+    Seed(folder + "/coding-1x1-1bit.kvb", "3-2-3", "2-3", 6, 4, 1, 1, 1, CodeLevels::Coding);
+    Seed(folder + "/empty-middle-2x1.kvb", "6-5-2-5-6", "2-0-6", 5, 3, 2, 1, 3, CodeLevels::Training);
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The range coder with adaptive models on its own: streams come back symbol for symbol,
+// the decoder takes exactly the bytes the encoder wrote, and skewed streams get short.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/range_coder.h"
+
+namespace {
+
+struct StreamCase {
+    const char* Name;
+    int Symbols;
+    int Length;
+    double Skew;  // 0: uniform; larger: symbol s drawn with weight exp(-Skew * s)
+    int Models;   // symbols go to model i % Models
+};
+
+std::vector<int> Stream(const StreamCase& c)
+{
+    std::mt19937 random(static_cast<unsigned>(c.Symbols * 7919 + c.Length));
+    std::vector<double> weights;
+    for (int s = 0; s < c.Symbols; ++s)
+        weights.push_back(std::exp(-c.Skew * s));
+    std::discrete_distribution<int> draw(weights.begin(), weights.end());
+    std::vector<int> symbols;
+    for (int i = 0; i < c.Length; ++i)
+        symbols.push_back(draw(random));
+    return symbols;
+}
+
+class RangeCoderTable : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(RangeCoderTable, StreamComesBackWhole)
+{
+    const StreamCase& c = GetParam();
+    const std::vector<int> symbols = Stream(c);
+    std::vector<std::uint8_t> bytes;
+    RangeEncoder encoder(bytes);
+    AdaptiveModels models(static_cast<std::size_t>(c.Models), c.Symbols);
+    for (std::size_t i = 0; i < symbols.size(); ++i)
+        models[i % static_cast<std::size_t>(c.Models)].Encode(encoder, symbols[i]);
+    encoder.Finish();
+
+    // Within 2 % (and a few bytes) of the stream's entropy under its own distribution.
+    std::vector<double> counts(static_cast<std::size_t>(c.Symbols));
+    for (int s : symbols)
+        counts[static_cast<std::size_t>(s)] += 1;
+    double bits = 0;
+    for (double n : counts)
+        if (n > 0)
+            bits -= n * std::log2(n / c.Length);
+    EXPECT_LE(bytes.size(), bits / 8 * 1.02 + 8.0 + 4.0 * c.Symbols * c.Models) << "entropy " << bits / 8 << " bytes";
+
+    RangeDecoder decoder(bytes);
+    AdaptiveModels readers(static_cast<std::size_t>(c.Models), c.Symbols);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        int symbol = -1;
+        ASSERT_TRUE(readers[i % static_cast<std::size_t>(c.Models)].Decode(decoder, symbol)) << "symbol " << i;
+        ASSERT_EQ(symbol, symbols[i]) << "symbol " << i;
+    }
+    EXPECT_EQ(decoder.Consumed(), bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RangeCoderTable,
+    testing::Values(StreamCase{"Empty", 17, 0, 0, 1}, StreamCase{"OneSymbol", 2, 1, 0, 1},
+                    StreamCase{"TwoSymbolsUniform", 2, 20000, 0, 1},
+                    StreamCase{"SeventeenLevelsSkewed", 17, 100000, 0.7, 1},
+                    StreamCase{"AllOneSymbolLongEnoughToRescale", 3, 200000, 40, 1},
+                    StreamCase{"EightBitLevelsUniform", 257, 50000, 0, 1},
+                    StreamCase{"EightBitLevelsSkewedManyModels", 257, 60000, 0.05, 8}),
+    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.Name); });
+
+// A stream the encoder cannot have written is noticed rather than decoded past: the code
+// 0xFFFFFFFF divided by (0xFFFFFFFF / 3) gives position 3 of a total of 3.
+TEST(RangeDecoder, PositionPastTheTotalIsRefused)
+{
+    std::uint32_t position = 0;
+    const std::vector<std::uint8_t> allOnes(8, 0xFF);
+    RangeDecoder ones(allOnes);
+    EXPECT_FALSE(ones.Target(3, position));
+    EXPECT_EQ(position, 3u);
+    const std::vector<std::uint8_t> none;
+    RangeDecoder zeros(none);
+    EXPECT_TRUE(zeros.Target(5, position));
+    EXPECT_EQ(position, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The work file: both networks and the settings come back exactly, learning goes on to the
+// same bits, and a damaged file changes nothing.
+#include "netfile/work_file.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/kavo_network.h"
+#include "network_bits.h"
+#include "temp_folder.h"
+
+namespace {
+
+class WorkFile : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        SeedRandom(7);
+        encoding.Build("12-5-3-5-12");
+        decoding.Build("3-5-12");
+        settings = {"2", "2", 6, "12-5-3", "25", true, "/pictures/a b;c.jpg"};
+    }
+
+    // A few learning steps, so that the last changes are not zero.
+    void Learn(int steps)
+    {
+        KAVO_DATA block(12), code(3);
+        for (int step = 0; step < steps; ++step) {
+            for (int k = 0; k < 12; ++k) block.Set(k, std::fmod(0.37 * (k + 1) * (step + 1), 1.0));
+            encoding.Learn(block, block, 1);
+            for (int q = 0; q < 3; ++q) code.Set(q, encoding.Layers[2].Neurons[q].Output);
+            decoding.Learn(code, block, 1);
+        }
+    }
+
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    WorkSettings settings;
+};
+
+TEST_F(WorkFile, EverythingComesBackExactly)
+{
+    Learn(5);
+    // Values whose shortest text needs every digit, and values at the edges of a double.
+    KAVO_NEURON& neuron = encoding.Layers[1].Neurons[0];
+    neuron.Weights[0] = 0.1 + 0.2;
+    neuron.Weights[1] = std::numeric_limits<double>::denorm_min();
+    neuron.Weights[2] = -0.0;
+    neuron.DeltaWeights[0] = std::numeric_limits<double>::max();
+    neuron.DeltaBias = std::numeric_limits<double>::infinity();
+    encoding.PatternCount = 123456789012.0;
+
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    KAVO_NETWORK encodingBack, decodingBack;
+    WorkSettings settingsBack;
+    LoadWork(PathOf("w.kavo"), settingsBack, encodingBack, decodingBack);
+    EXPECT_EQ(settingsBack, settings);
+    EXPECT_EQ(NetworkBits(encodingBack), NetworkBits(encoding));
+    EXPECT_EQ(NetworkBits(decodingBack), NetworkBits(decoding));
+    EXPECT_EQ(encodingBack.ShapeText, "12-5-3-5-12");
+}
+
+TEST_F(WorkFile, LearningGoesOnToTheSameBits)
+{
+    Learn(4);
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    Learn(6);
+    const NetworkBitsOf encodingInOneGo = NetworkBits(encoding);
+    const NetworkBitsOf decodingInOneGo = NetworkBits(decoding);
+
+    WorkSettings ignored;
+    LoadWork(PathOf("w.kavo"), ignored, encoding, decoding);
+    ASSERT_NE(NetworkBits(encoding), encodingInOneGo);
+    Learn(6);
+    EXPECT_EQ(NetworkBits(encoding), encodingInOneGo);
+    EXPECT_EQ(NetworkBits(decoding), decodingInOneGo);
+}
+
+TEST_F(WorkFile, ASaveOverAnotherWorkLeavesOnlyTheNewOne)
+{
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    encoding.Build("6-2-6");
+    decoding.Build("2-6");
+    settings.PictureFile.clear();
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    SaveWork(PathOf("fresh.kavo"), settings, encoding, decoding);
+    EXPECT_EQ(ReadFile(PathOf("w.kavo")), ReadFile(PathOf("fresh.kavo")));
+}
+
+TEST_F(WorkFile, ASaveThatCannotBeWrittenLeavesTheOldFile)
+{
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    const std::string old = ReadFile(PathOf("w.kavo"));
+    settings.PictureFile = "two\nlines.jpg";
+    EXPECT_THROW(SaveWork(PathOf("w.kavo"), settings, encoding, decoding), std::runtime_error);
+    EXPECT_EQ(ReadFile(PathOf("w.kavo")), old);
+}
+
+// Replaces the first occurrence of `from` in the file's text.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_F(WorkFile, ADamagedFileIsRefusedWithItsFaultAndChangesNothing)
+{
+    Learn(2);
+    SaveWork(PathOf("good.kavo"), settings, encoding, decoding);
+    const std::string good = ReadFile(PathOf("good.kavo"));
+    const std::size_t weightList = good.find("Neuron1-0_Weight=") + 17;
+    const struct {
+        const char* Name;
+        std::string Content;
+        const char* Fault;
+    } cases[] = {
+        {"an empty file", "", "chybí položka Version"},
+        {"a network file", "[NEURON NETWORK]\nNetwork=12-8\n", "chybí položka Version"},
+        {"another version", Replaced(good, "Version=1", "Version=2"), "neznámá verze"},
+        {"bits out of range", Replaced(good, "Bits=6", "Bits=9"), "Bits má chybnou"},
+        {"start not 0 or 1", Replaced(good, "Start=1", "Start=yes"), "Start má chybnou"},
+        {"a shape with a blank field", Replaced(good, "Shape=3-5-12", "Shape=3--12"), "Shape má chybnou"},
+        {"a shape larger than the file", Replaced(good, "Shape=3-5-12", "Shape=3-5-90000"), "Shape má chybnou"},
+        {"a number with a comma", Replaced(good, "PatternCount=2", "PatternCount=2,0"), "PatternCount má chybnou"},
+        {"a number with a blank", Replaced(good, "PatternCount=2", "PatternCount= 2"), "PatternCount má chybnou"},
+        {"a weight too few", Replaced(good, good.substr(weightList, good.find(',', weightList) + 1 - weightList), ""),
+         "Neuron1-0_Weight má chybnou"},
+        {"a weight too many", Replaced(good, "Neuron1-0_Weight=", "Neuron1-0_Weight=0.5,"),
+         "Neuron1-0_Weight má chybnou"},
+        {"a weight that is not a number", Replaced(good, "Neuron1-0_Weight=", "Neuron1-0_Weight=x"),
+         "Neuron1-0_Weight má chybnou"},
+        {"cut in the coding network", good.substr(0, good.find("[DECODING NETWORK]") - 40), "Neuron4-11_DeltaWeight"},
+        {"cut before the decoding network's last neuron", good.substr(0, good.rfind("Neuron2-11_Weight")),
+         "chybí položka Neuron2-11_Weight"},
+    };
+    const NetworkBitsOf encodingBefore = NetworkBits(encoding);
+    const NetworkBitsOf decodingBefore = NetworkBits(decoding);
+    const WorkSettings settingsBefore = settings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(PathOf("bad.kavo"), c.Content);
+        try {
+            LoadWork(PathOf("bad.kavo"), settings, encoding, decoding);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("„" + PathOf("bad.kavo") + "“ nelze načíst"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.Fault), std::string::npos) << message;
+        }
+        EXPECT_EQ(settings, settingsBefore);
+        EXPECT_EQ(NetworkBits(encoding), encodingBefore);
+        EXPECT_EQ(NetworkBits(decoding), decodingBefore);
+    }
+}
+
+TEST_F(WorkFile, EveryCutOfAFileIsRefused)
+{
+    encoding.Build("3-2-3");
+    decoding.Build("2-3");
+    SaveWork(PathOf("good.kavo"), settings, encoding, decoding);
+    const std::string good = ReadFile(PathOf("good.kavo"));
+    // Cut at the start, in the middle and at the end of every line: a key goes missing
+    // or a value is cut short. (A cut inside the very last value can still be a number.)
+    std::vector<std::size_t> cuts;
+    for (std::size_t start = 0; start < good.size(); start = good.find('\n', start) + 1) {
+        const std::size_t end = good.find('\n', start);
+        cuts.insert(cuts.end(), {start, (start + end) / 2, end});
+    }
+    const std::size_t lastValue = good.rfind(',') + 1;
+    for (std::size_t length : cuts) {
+        if (length >= lastValue) continue;
+        WriteFile(PathOf("cut.kavo"), good.substr(0, length));
+        WorkSettings loaded;
+        EXPECT_THROW(LoadWork(PathOf("cut.kavo"), loaded, encoding, decoding), std::runtime_error) << length;
+    }
+    WorkSettings loaded;
+    EXPECT_THROW(LoadWork(PathOf("missing.kavo"), loaded, encoding, decoding), std::runtime_error);
+}
+
+}  // namespace
