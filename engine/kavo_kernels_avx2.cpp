@@ -266,14 +266,17 @@ KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in,
 
 // The step where a change of an input of 0 would become subnormal: such inputs take their
 // own way. Rare, and kept out of the plain loop.
+KAVO_AVX2 inline void ChangeGroupOfAnyInput(__m256d rate, const double* x, double* w, double* c)
+{
+    if (*x == 0.0)
+        ChangeGroupOfZeroInput(rate, x, w, c);
+    else
+        ChangeGroup(rate, x, w, c);
+}
+
 KAVO_AVX2 __attribute__((noinline)) void ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
 {
-    ChangeWeightsBy(layer, in, [](__m256d rate, const double* x, double* w, double* c) {
-        if (*x == 0.0)
-            ChangeGroupOfZeroInput(rate, x, w, c);
-        else
-            ChangeGroup(rate, x, w, c);
-    });
+    ChangeWeightsBy(layer, in, ChangeGroupOfAnyInput);
 }
 
 KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
