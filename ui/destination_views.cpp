@@ -86,6 +86,9 @@ void TDestinationViews::PassDone(const PassReport& report) {
 }
 
 const BlockErrors& TDestinationViews::Errors() {
+    // A new picture without a pass (networks too small to code) has other blocks.
+    const Picture& rebuilt = form_.ImageDestination->Bitmap;
+    if (errors_ && (errors_->Width != rebuilt.Width || errors_->Height != rebuilt.Height)) errors_.reset();
     if (!errors_) {
         const PassSettings settings = settings_.value_or(PassSettings{});
         errors_ = MeasureBlockErrors(form_.ImageSource->Bitmap, form_.ImageDestination->Bitmap, settings.BlockX,
