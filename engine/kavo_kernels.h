@@ -1,6 +1,7 @@
-// The engine's inner loops over whole layers, in two sets that give the same bits: a
-// portable one for every x86-64 (and any other) processor, and one for processors with
-// AVX2, chosen when the program starts. Every neuron's sums are formed in the order of the
+// The engine's inner loops over whole layers, in sets that give the same bits: a portable
+// one for every x86-64 (and any other) processor, one for processors with AVX2 and one for
+// processors with AVX-512 as well, the best the processor has chosen when the program
+// starts. Every neuron's sums are formed in the order of the
 // neuron-by-neuron reading, one neuron per vector lane; nothing is fused or reassociated.
 #pragma once
 
@@ -9,7 +10,7 @@
 
 #include "engine/kavo_network.h"
 
-enum class KAVO_KERNELS { Portable, Avx2 };
+enum class KAVO_KERNELS { Portable, Avx2, Avx512 };
 
 struct KAVO_KERNEL_SET {
     // Layers 1 .. count - 1: Net and Output of every lane from the layer below's Output
@@ -91,11 +92,19 @@ bool KernelsAvailable(KAVO_KERNELS kernels);
 // learns or computes on another thread.
 KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted);
 
-// The two sets themselves (the AVX2 one only to be called where the processor has AVX2).
+// The sets themselves (the AVX2 and AVX-512 ones only to be called where the processor has
+// them).
 const KAVO_KERNEL_SET& PortableKernels();
 const KAVO_KERNEL_SET& Avx2Kernels();
+const KAVO_KERNEL_SET& Avx512Kernels();
 
-// The exponential's core for x between -746 and 709.79, shared by both sets' scalar
-// code: reduction x = k ln2 + r with ln2 in two parts, a rational approximation of e^r
+// Parts of the AVX2 set that the AVX-512 set uses as they are: the hidden layers' Delta,
+// and the weight changes of a layer where a change of an input of 0 would become subnormal
+// (Avx2TinyChangesOfZeroInputs tells where).
+void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper);
+bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in);
+void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in);
+
+// The exponential's core for x between -746 and 709.79, shared by the sets' scalar code: reduction x = k ln2 + r with ln2 in two parts, a rational approximation of e^r
 // kept as hi and lo parts, and scaling by 2^k in two exact steps.
 double KavoExpCore(double x);

@@ -166,16 +166,53 @@ KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     OverGroups<HiddenGroups, 4>(layer.Stride, layer, upper);
 }
 
-// ChangeOfZeroInput on the four lanes of a group: the changes at `c` of the weights at `w`,
-// whose input `x` is 0.
-KAVO_AVX2 inline void ChangeOfZeroInput4(__m256d rate, double x, double* w, double* c)
+// The weights at `w` of a group take their changes at `c`, rate x x + Momentum x change.
+KAVO_AVX2 inline void ChangeGroup(__m256d rate, const double* x, double* w, double* c)
+{
+    const __m256d change =
+        _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(x)), _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
+    _mm256_store_pd(c, change);
+    _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), change));
+}
+
+// All bits set in the lanes of the changes at `c` that would become subnormal when halved
+// (a change of 0 stays 0 in plain arithmetic, without delay).
+KAVO_AVX2 inline __m256i TinyLanes(const double* c)
+{
+    using namespace ZeroInput;
+    const __m256i magnitude = _mm256_and_si256(_mm256_castpd_si256(_mm256_load_pd(c)),
+                                               _mm256_set1_epi64x(static_cast<long long>(~SignBit)));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi64(magnitude, _mm256_setzero_si256()),
+                               _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(TinyBits)), magnitude));
+}
+
+// Whether a change of an input of 0 would become subnormal in this step: one look per such
+// input, so that a picture's zeros cost little where, as nearly always, none would.
+KAVO_AVX2 inline bool TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in)
+{
+    bool zeros = false;
+    for (int k = 0; k < layer.Inputs; ++k)
+        zeros |= in[k] == 0.0;
+    if (!zeros)
+        return false;
+    __m256i tiny = _mm256_setzero_si256();
+    for (int k = 0; k < layer.Inputs; ++k)
+        if (in[k] == 0.0)
+            for (std::ptrdiff_t lane = 0; lane < layer.Stride; lane += 4)
+                tiny = _mm256_or_si256(tiny, TinyLanes(layer.DeltaWeights + k * std::ptrdiff_t{layer.Stride} + lane));
+    return !_mm256_testz_si256(tiny, tiny);
+}
+
+// ChangeGroup for an input `x` of 0: lanes whose change would become subnormal are done as
+// ChangeOfZeroInput does them.
+KAVO_AVX2 inline void ChangeGroupOfZeroInput(__m256d rate, const double* x, double* w, double* c)
 {
     using namespace ZeroInput;
     const __m256i bits = _mm256_castpd_si256(_mm256_load_pd(c));
     const __m256i notSign = _mm256_set1_epi64x(static_cast<long long>(~SignBit));
     const __m256i magnitude = _mm256_and_si256(bits, notSign);
-    const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(TinyBits)), magnitude);
-    const __m256d product = _mm256_mul_pd(rate, Set(x));
+    const __m256i tiny = TinyLanes(c);
+    const __m256d product = _mm256_mul_pd(rate, _mm256_broadcast_sd(x));
     // Lanes done in integers: a tiny change and a zero product; the others (and these as 0,
     // so that nothing subnormal is computed) in plain arithmetic.
     const __m256d exact =
@@ -202,10 +239,11 @@ KAVO_AVX2 inline void ChangeOfZeroInput4(__m256d rate, double x, double* w, doub
 }
 
 // New changes of the weights and biases of `layer` from its Delta, and the update, a group
-// of four lanes after the other, its rates held in a register. The fields are taken into
-// locals first: vector stores may alias anything, so fields would be read again after
-// every store.
-KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
+// of four lanes after the other, its rates held in a register; `Change` takes a group of
+// one input. The fields are taken into locals first: vector stores may alias anything, so
+// fields would be read again after every store.
+template <typename Change>
+KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in, Change change)
 {
     const std::ptrdiff_t stride = layer.Stride;
     const int inputs = layer.Inputs;
@@ -214,31 +252,37 @@ KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
     const double* const delta = layer.Delta;
     double* const bias = layer.Bias;
     double* const biasChanges = layer.DeltaBias;
-    // Inputs of 0 take their own step; most layers have none, and their loop stays plain.
-    bool zeroInputs = false;
-    for (int k = 0; k < inputs; ++k)
-        zeroInputs = zeroInputs || in[k] == 0.0;
     for (std::ptrdiff_t lane = 0; lane < stride; lane += 4) {
         const __m256d rate = _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(delta + lane));
         // Weight k of the lane's group stands at k * stride + lane; a layer without inputs
         // has no weight array, so no pointer into it is formed.
-        for (int k = 0; k < inputs; ++k) {
-            double* const w = weights + k * stride + lane;
-            double* const c = changes + k * stride + lane;
-            if (zeroInputs && in[k] == 0.0) {
-                ChangeOfZeroInput4(rate, in[k], w, c);
-                continue;
-            }
-            const __m256d change = _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(in + k)),
-                                                 _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
-            _mm256_store_pd(c, change);
-            _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), change));
-        }
+        for (int k = 0; k < inputs; ++k)
+            change(rate, in + k, weights + k * stride + lane, changes + k * stride + lane);
         const __m256d biasChange = _mm256_add_pd(_mm256_mul_pd(rate, Set(BiasInput)),
                                                  _mm256_mul_pd(Set(Momentum), _mm256_load_pd(biasChanges + lane)));
         _mm256_store_pd(biasChanges + lane, biasChange);
         _mm256_store_pd(bias + lane, _mm256_add_pd(_mm256_load_pd(bias + lane), biasChange));
     }
+}
+
+// The step where a change of an input of 0 would become subnormal: such inputs take their
+// own way. Rare, and kept out of the plain loop.
+KAVO_AVX2 __attribute__((noinline)) void ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
+{
+    ChangeWeightsBy(layer, in, [](__m256d rate, const double* x, double* w, double* c) {
+        if (*x == 0.0)
+            ChangeGroupOfZeroInput(rate, x, w, c);
+        else
+            ChangeGroup(rate, x, w, c);
+    });
+}
+
+KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
+{
+    if (TinyChangesOfZeroInputs(layer, in))
+        ChangeWeightsWithTinyChanges(layer, in);
+    else
+        ChangeWeightsBy(layer, in, ChangeGroup);
 }
 
 KAVO_AVX2 void Avx2Backward(const KAVO_LANES* layers, int count, const double* target)
@@ -262,6 +306,21 @@ const KAVO_KERNEL_SET Avx2Set{Avx2Forward, Avx2Backward};
 const KAVO_KERNEL_SET& Avx2Kernels()
 {
     return Avx2Set;
+}
+
+KAVO_AVX2 void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
+{
+    HiddenDelta(layer, upper);
+}
+
+KAVO_AVX2 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in)
+{
+    return TinyChangesOfZeroInputs(layer, in);
+}
+
+KAVO_AVX2 void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
+{
+    ChangeWeightsWithTinyChanges(layer, in);
 }
 
 #else

@@ -4,9 +4,11 @@
 #include <QPoint>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "coder/shapes.h"
+#include "coder/passes.h"
 #include "engine/kavo_network.h"
 #include "ui/pass_report.h"
 
@@ -123,8 +125,12 @@ public:
     // the controls that would change the networks, the picture or the settings under it
     // are disabled meanwhile.
     bool PassRunning() const { return passRunning_; }
-    // Asks the running training pass to stop at its next block.
+    // Asks the running training pass to stop at its next block (from any thread).
     void StopPass();
+
+    // Called on the worker thread after each progress step of a training pass, with the
+    // cycles done and the cycles of the pass; tests stop a pass here at an exact cycle.
+    std::function<void(int done, int total)> WorkerProgress;
 
     // The whole work in a work file: both networks, the coder's settings and the picture's
     // file. Opening restores all of it without a rebuild, loads the picture again when it
@@ -150,6 +156,8 @@ signals:
     void SourceLoaded(const QString& fileName);
     // A pass began or ended (PassRunning).
     void PassRunningChanged(bool running);
+    // The figures of a running training pass for the status bar; empty when it has ended.
+    void PassStatusChanged(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -159,9 +167,15 @@ private:
     void SetTabOrder();
     void BindEvents();
     void FollowBottomAnchors();
-    void SetPassRunning(bool running);
+    class PassScope;
+    void SetPassRunning(bool running, bool training);
+    PassSettings ReadPassSettings() const;
+    void ShowProgress(int done, int total);
+    // Runs the work on a worker thread while the window keeps handling events.
+    void RunPassOnWorker(const std::function<void()>& work, bool userInput);
 
     bool passRunning_ = false;
+    bool workerRunning_ = false;
     std::atomic<bool> stopRequest_{false};
 };
 

@@ -1,4 +1,4 @@
-// The coder's commands: shapes and size labels, build, compression pass, training pass.
+// The coder's commands: shapes and size labels, build. The passes are in pass_commands.cpp.
 // Each reads its settings from the controls, calls the coder and writes the labels.
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,18 +13,6 @@
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
-
-namespace {
-
-PassSettings ReadPassSettings(const TFormBase& form) {
-    PassSettings settings;
-    settings.BlockX = LeadingInt(TextOf(form.EditX));
-    settings.BlockY = LeadingInt(TextOf(form.EditY));
-    settings.Bits = form.TrackBarBits->value();
-    return settings;
-}
-
-}  // namespace
 
 void TFormBase::EditNetChange(QObject*) {
     Shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));
@@ -73,56 +61,4 @@ void TFormBase::ButtonBuildClick(QObject* Sender) {
     Shape->hide();
 }
 
-void TFormBase::ButtonVypocetClick(QObject* Sender) {
-    const PassSettings settings = ReadPassSettings(*this);
-    const CompressResult result =
-        CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap, settings);
-    if (!result.Ran) return;
-    ImageDestination->update();
-    // With nothing coded (no blocks, an empty picture) the error label keeps its text.
-    if (result.ValueCount > 0) LabelChybaNW->SetCaption(ErrorText(result));
-
-    // Refreshing the labels raises the rebuild marker; a pass leaves it as it was.
-    const bool shapeHidden = Shape->isHidden();
-    EditNetChange(Sender);
-    if (shapeHidden) Shape->hide();
-    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount});
-}
-
 void TFormBase::TrackBarBitsChange(QObject* Sender) { ButtonVypocetClick(Sender); }
-
-void TFormBase::ButtonNaucitClick(QObject* Sender) {
-    const int cycles = LeadingInt(TextOf(EditPocet));
-    bool startRequest = CheckBoxStart->isChecked();
-    const auto showProgress = [this](int done, int total) {
-        if (total < 0) return;
-        if (done == 0) {
-            ProgressBar->setValue(0);
-            // Qt shows an empty range as a moving busy bar; no cycles show as an empty bar.
-            ProgressBar->setMaximum(total > 0 ? total : 1);
-            return;
-        }
-        ProgressBar->setValue(done);
-        // The window gets no control back during a pass: the bar is painted right now.
-        ProgressBar->repaint();
-    };
-
-    TrainResult result;
-    try {
-        result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ReadPassSettings(*this), cycles,
-                           startRequest, showProgress);
-    } catch (...) {
-        CheckBoxStart->setChecked(startRequest);
-        throw;
-    }
-    CheckBoxStart->setChecked(startRequest);
-    if (!result.Ran) return;
-    LabelCelkem->SetCaption(PatternText(result.PatternCount, DecimalSeparator()));
-    ButtonVypocetClick(Sender);
-}
-
-void TFormBase::TimerTimer(QObject* Sender) {
-    // No pass starts while a message box or a file dialog waits for the user.
-    if (ModalWindowOpen()) return;
-    if (CheckBoxAuto->isChecked()) ButtonNaucitClick(Sender);
-}

@@ -25,3 +25,9 @@ DroppedFileKind KindOfDroppedFile(const std::string& fileName) {
     if (extension == ".kavo") return DroppedFileKind::Work;
     return DroppedFileKind::Other;
 }
+
+std::string ExportFileName(const std::string& fileName) {
+    const std::string extension = LowerExtension(fileName);
+    if (extension == ".png" || extension == ".bmp" || extension == ".jpg" || extension == ".jpeg") return fileName;
+    return fileName + ".png";
+}

@@ -17,3 +17,7 @@ std::string LowerExtension(const std::string& fileName);
 // network file, ".kavo" a work file; any other name is refused.
 enum class DroppedFileKind { Picture, Network, Work, Other };
 DroppedFileKind KindOfDroppedFile(const std::string& fileName);
+
+// The name the rebuilt picture is saved under: as given when it ends in ".png", ".bmp",
+// ".jpg" or ".jpeg" (any letter case), otherwise with ".png" appended (PNG is the default).
+std::string ExportFileName(const std::string& fileName);

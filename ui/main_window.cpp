@@ -136,7 +136,14 @@ void TMainWindow::CreateHelpMenu() {
     ActionAbout = AddAction(MenuHelp, QStringLiteral("&O programu"), "ActionAbout", {}, [this] { ShowAbout(); });
 }
 
-void TMainWindow::CreateStatusBar() { statusBar()->setObjectName(QStringLiteral("StatusBar")); }
+void TMainWindow::CreateStatusBar() {
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    // The figures of a running training pass: cycle, speed and time left.
+    auto* passStatus = new QLabel(this);
+    passStatus->setObjectName(QStringLiteral("LabelPassStatus"));
+    statusBar()->addPermanentWidget(passStatus);
+    connect(Form, &TFormBase::PassStatusChanged, passStatus, &QLabel::setText);
+}
 
 QMenu* TMainWindow::AddMenu(const QString& title, const QString& objectName) {
     auto* menu = new QMenu(title, this);

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <stdexcept>
 
+#include "pictureio/picture_writer.h"
 #include "ui/about_box.h"
 #include "ui/controls.h"
 #include <QPushButton>
@@ -15,7 +16,6 @@
 #include "ui/file_names.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
-#include "ui/picture_export.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void TMainWindow::ExportPictureClick() {
     if (Form->ImageDestination->Bitmap.Width <= 0) return;
     if (!SaveDialogPicture->Execute()) return;
     SaveDialogPicture->FileName = ExportFileName(SaveDialogPicture->FileName);
-    ExportPicture(Form->ImageDestination->Bitmap, SaveDialogPicture->FileName);
+    SavePictureFile(SaveDialogPicture->FileName, Form->ImageDestination->Bitmap);
 }
 
 void TMainWindow::SaveWorkClick() {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "netfile/work_file.h"
-#include "text/numbers.h"
 #include "ui/base.h"
+#include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "pictureio/picture_loader.h"
 
@@ -52,7 +52,7 @@ void TFormBase::OpenWorkFile(const std::string& fileName, QObject* Sender) {
     }
     CheckBoxStart->setChecked(settings.StartRequest);
     LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
-    LabelCelkem->SetCaption(FormatGeneral(EncodingNetwork.PatternCount, DecimalSeparator()));
+    LabelCelkem->SetCaption(PatternText(EncodingNetwork.PatternCount, DecimalSeparator()));
     if (pictureError.empty() && !settings.PictureFile.empty()) {
         ImageSource->Bitmap = std::move(picture);
         SourceFileName = settings.PictureFile;
@@ -63,8 +63,7 @@ void TFormBase::OpenWorkFile(const std::string& fileName, QObject* Sender) {
     }
     ButtonVypocetClick(Sender);
     // The networks are those the texts describe: no rebuild is asked for.
-    Shape->setVisible(EncodingNetwork.ShapeText != LabelNetIn->Caption() ||
-                      DecodingNetwork.ShapeText != LabelNetOut->Caption());
+    Shape->setVisible(EncodingNetwork.ShapeText != Shapes.Coding || DecodingNetwork.ShapeText != Shapes.Decoding);
 
     if (!pictureError.empty())
         throw std::runtime_error("Práce je načtena bez obrázku. " + pictureError);

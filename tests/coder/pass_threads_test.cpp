@@ -284,19 +284,20 @@ TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
     }
 }
 
-// Every way of choosing threads on the engine's own kernel set, and one and two threads on
-// the portable set.
+// Every way of choosing threads on the engine's own kernel set, one and two threads on the
+// portable set, and one on the AVX2 set (skipped where the processor does not have it).
 INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest,
                          ::testing::Values(PassRun{1, ActiveKernels()}, PassRun{2, ActiveKernels()},
                                            PassRun{PassThreadsAuto, ActiveKernels()},
-                                           PassRun{1, KAVO_KERNELS::Portable}, PassRun{2, KAVO_KERNELS::Portable}),
+                                           PassRun{1, KAVO_KERNELS::Portable}, PassRun{2, KAVO_KERNELS::Portable},
+                                           PassRun{1, KAVO_KERNELS::Avx2}),
                          [](const ::testing::TestParamInfo<PassRun>& info) {
                              const int threads = info.param.Threads;
                              std::string name = threads == PassThreadsAuto ? std::string("Auto")
                                                                           : std::to_string(threads) +
                                                                                 (threads == 1 ? "Thread" : "Threads");
-                             if (info.param.Kernels == KAVO_KERNELS::Portable)
-                                 name += "Portable";
+                             if (info.index >= 3)
+                                 name += info.param.Kernels == KAVO_KERNELS::Portable ? "Portable" : "Avx2";
                              return name;
                          });
 

@@ -19,14 +19,15 @@ namespace {
 std::vector<KAVO_KERNELS> AvailableKernels()
 {
     std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
-    if (KernelsAvailable(KAVO_KERNELS::Avx2))
-        sets.push_back(KAVO_KERNELS::Avx2);
+    for (KAVO_KERNELS kernels : {KAVO_KERNELS::Avx2, KAVO_KERNELS::Avx512})
+        if (KernelsAvailable(kernels))
+            sets.push_back(kernels);
     return sets;
 }
 
 const char* KernelsName(KAVO_KERNELS kernels)
 {
-    return kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable";
+    return kernels == KAVO_KERNELS::Avx512 ? "avx512" : kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable";
 }
 
 // Values in [0, 1] (the picture's unit values), from a fixed sequence.

@@ -17,7 +17,6 @@
 
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
-#include "ui/picture_export.h"
 #include "main_window_test_support.h"
 
 namespace {

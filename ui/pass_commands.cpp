@@ -1,0 +1,185 @@
+// The compression pass and the training pass, run so that the window stays alive: the work
+// goes to worker threads while the window's thread keeps handling events, and the handler
+// returns only when the pass is over, so everything after it happens in the same order.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include "coder/blocks.h"
+#include "coder/passes.h"
+#include "text/numbers.h"
+#include "ui/base.h"
+#include "ui/coder_texts.h"
+#include "ui/controls.h"
+#include "ui/error_display.h"
+#include "ui/pass_report.h"
+#include "ui/pass_worker.h"
+
+namespace {
+
+// A compression pass with less work than this (blocks times the weights of both networks)
+// runs right on the window's thread: it ends within a few milliseconds, and a worker would
+// only make the controls flicker.
+constexpr double DirectPassWork = 4e6;
+
+// How often the status bar's figures are refreshed during a training pass.
+constexpr int StatusInterval = 250;
+
+}  // namespace
+
+// Marks the form as running a pass for its lifetime; a pass inside another (the compression
+// pass that ends a training pass) changes nothing.
+class TFormBase::PassScope {
+public:
+    PassScope(TFormBase& form, bool training) : form_(form), outer_(!form.passRunning_) {
+        if (outer_) form_.SetPassRunning(true, training);
+    }
+    ~PassScope() {
+        if (outer_) form_.SetPassRunning(false, false);
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    TFormBase& form_;
+    bool outer_;
+};
+
+PassSettings TFormBase::ReadPassSettings() const {
+    PassSettings settings;
+    settings.BlockX = LeadingInt(TextOf(EditX));
+    settings.BlockY = LeadingInt(TextOf(EditY));
+    settings.Bits = TrackBarBits->value();
+    return settings;
+}
+
+void TFormBase::SetPassRunning(bool running, bool training) {
+    passRunning_ = running;
+    // Everything that would change the networks, the picture or the settings the pass reads.
+    // The views, Auto (which lets the pass end and starts no more) and the training button
+    // (which stops the pass) stay usable.
+    for (QWidget* control : std::initializer_list<QWidget*>{EditNet, EditX, EditY, EditPocet, ButtonBuild,
+                                                            BitBtnSave, BitBtnLoad, CheckBoxStart, ButtonVypocet,
+                                                            ButtonSource, TrackBarBits})
+        control->setEnabled(!running);
+    ButtonNaucit->setText(QString::fromUtf8(running && training ? "Zastavit" : "Naučit"));
+    if (!running) emit PassStatusChanged(QString());
+    emit PassRunningChanged(running);
+}
+
+void TFormBase::StopPass() { stopRequest_.store(true); }
+
+void TFormBase::RunPassOnWorker(const std::function<void()>& work, bool userInput) {
+    workerRunning_ = true;
+    try {
+        // Should the application quit meanwhile, a training pass stops at its next block.
+        RunOnWorker(work, userInput, [this] { StopPass(); });
+    } catch (...) {
+        workerRunning_ = false;
+        throw;
+    }
+    workerRunning_ = false;
+}
+
+void TFormBase::ButtonVypocetClick(QObject* Sender) {
+    // Nothing starts under a pass that runs on a worker.
+    if (workerRunning_) return;
+    const PassSettings settings = ReadPassSettings();
+    const double work = static_cast<double>(BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count()) *
+                        (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
+    CompressResult result;
+    if (work < DirectPassWork) {
+        result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap, settings);
+    } else {
+        // The worker rebuilds a copy, which replaces the picture shown once it is complete.
+        const bool userInput = passRunning_;  // inside a training pass the window stays usable
+        PassScope scope(*this, false);
+        Picture rebuilt;
+        RunPassOnWorker(
+            [&] {
+                rebuilt = ImageDestination->Bitmap;
+                result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, rebuilt, settings);
+            },
+            userInput);
+        ImageDestination->Bitmap = std::move(rebuilt);
+    }
+    if (!result.Ran) return;
+    ImageDestination->update();
+    // With nothing coded (no blocks, an empty picture) the error label keeps its text.
+    if (result.ValueCount > 0) LabelChybaNW->SetCaption(ErrorText(result));
+
+    // Refreshing the labels raises the rebuild marker; a pass leaves it as it was.
+    const bool shapeHidden = Shape->isHidden();
+    EditNetChange(Sender);
+    if (shapeHidden) Shape->hide();
+    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount});
+}
+
+void TFormBase::ShowProgress(int done, int total) {
+    if (total < 0) return;
+    if (done == 0) {
+        ProgressBar->setValue(0);
+        // Qt shows an empty range as a moving busy bar; no cycles show as an empty bar.
+        ProgressBar->setMaximum(total > 0 ? total : 1);
+        return;
+    }
+    ProgressBar->setValue(done);
+}
+
+void TFormBase::ButtonNaucitClick(QObject* Sender) {
+    // During a pass the button reads "Zastavit" and stops it.
+    if (passRunning_) {
+        StopPass();
+        return;
+    }
+    const int cycles = LeadingInt(TextOf(EditPocet));
+    bool startRequest = CheckBoxStart->isChecked();
+    const PassSettings settings = ReadPassSettings();
+    PassScope scope(*this, true);
+    stopRequest_.store(false);
+
+    // Called on the worker: the bar is set on the window's thread, in order.
+    const auto progress = [this](int done, int total) {
+        QMetaObject::invokeMethod(this, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
+        if (WorkerProgress) WorkerProgress(done, total);
+    };
+    std::atomic<std::int64_t> blocksDone{0};
+    const std::int64_t blocksPerCycle = BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer status;
+    connect(&status, &QTimer::timeout, this, [&] {
+        const double seconds = static_cast<double>(elapsed.nsecsElapsed()) * 1e-9;
+        emit PassStatusChanged(QString::fromStdString(PassStatusText(cycles, blocksPerCycle, blocksDone.load(), seconds)));
+    });
+    if (cycles > 0) status.start(StatusInterval);
+
+    TrainResult result;
+    try {
+        RunPassOnWorker(
+            [&] {
+                result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, settings, cycles, startRequest,
+                                   progress, TrainControl{&stopRequest_, &blocksDone});
+            },
+            true);
+    } catch (...) {
+        CheckBoxStart->setChecked(startRequest);
+        throw;
+    }
+    status.stop();
+    CheckBoxStart->setChecked(startRequest);
+    if (!result.Ran) return;
+    LabelCelkem->SetCaption(PatternText(result.PatternCount, DecimalSeparator()));
+    ButtonVypocetClick(Sender);
+}
+
+void TFormBase::TimerTimer(QObject* Sender) {
+    // No pass starts while a message box or a file dialog waits for the user, nor while
+    // a pass runs.
+    if (ModalWindowOpen() || passRunning_) return;
+    if (CheckBoxAuto->isChecked()) ButtonNaucitClick(Sender);
+}
