@@ -1,14 +1,22 @@
 // kavo_bench_passes: speed of the coder's training and compression passes on a 512 x 512
-// picture, beside the bare learning steps they are made of.
+// picture, beside the engine alone and FANN doing the same training steps.
 //
 // Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions, all
-// measured in the same run, taking turns:
-//   pass.learn.default      learning steps per second of a loop that only calls Learn (blocks
-//                           read beforehand, code rounded as in training)
-//   pass.train.default1/2   learning steps per second of the training pass (two per block) on
-//                           one thread, and as it runs on a machine with two cores
-//   pass.train.pipeline     the same always with the second thread
-//   pass.train.overhead     pass.learn / pass.train.default1: what the pass costs beyond Learn
+// measured in the same run, taking turns. Every training figure is one cycle from the same
+// starting weights (drawn from a fixed seed, copied into FANN), reset before each cycle.
+//   pass.train.W.engine1    learning steps per second (two per block) of the engine alone:
+//                           the pass's learning on one thread from blocks read beforehand
+//   pass.train.W.pass1/2    the same of the training pass as the window runs it (TrainPass on
+//                           the picture: reading the blocks, the code rounding, both networks)
+//                           on one thread and on two
+//   pass.train.W.window     the pass with the threads it chooses itself (as the window runs it)
+//   pass.train.W.fann       FANN doing the same steps on the same blocks in the same order
+//   pass.train.W.ratio1/2   pass1 / fann and pass2 / fann
+//   pass.train.W.of_engine  pass1 / engine1: what the pass keeps of the engine's speed
+//   pass.train.W.threads    pass2 / pass1
+//   pass.train.dark.slowdown  seconds of a cycle on the photograph with its middle half black
+//                           against the photograph itself (workload default, one thread; 1 when
+//                           a black area costs nothing extra), and .slowdown2 on two threads
 //   pass.compress.before    seconds of the compression pass as it was before it had threads and
 //                           vector code: block after block, each network computed neuron by
 //                           neuron (the reference engine of the tests)
@@ -21,9 +29,11 @@
 //                           after a build (restart request set), then a compression pass, on
 //                           the threads the window uses; SHAPE 12-8 (the window's starting
 //                           shape: 12-8-12 and 8-12) and 12-15-8 (12-15-8-15-12 and 8-15-12)
-// Workload "default": 2 x 2 blocks, 12-15-8-15-12 and 8-15-12, 4 bits.
+// Workloads W: "default" (2 x 2 blocks, 12-15-8-15-12 and 8-15-12, 4 bits) and "large"
+// (4 x 4 blocks, 48-24-8-24-48 and 8-24-48, 4 bits).
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"
+#include "bench/train_runners.h"
 #include "coder/blocks.h"
 #include "coder/pass_threads.h"
 #include "coder/passes.h"
@@ -33,6 +43,8 @@
 #include "tests/engine/reference_engine.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,13 +52,18 @@ namespace {
 constexpr const char* CodingShape = "12-15-8-15-12";
 constexpr const char* DecodingShape = "8-15-12";
 
-PassSettings DefaultSettings()
+PassSettings SettingsOf(int block)
 {
     PassSettings settings;
-    settings.BlockX = 2;
-    settings.BlockY = 2;
+    settings.BlockX = block;
+    settings.BlockY = block;
     settings.Bits = 4;
     return settings;
+}
+
+PassSettings DefaultSettings()
+{
+    return SettingsOf(2);
 }
 
 Picture CoderPicture(const BenchPicture& picture)
@@ -58,43 +75,79 @@ Picture CoderPicture(const BenchPicture& picture)
     return result;
 }
 
-// The bare learning steps of one training cycle: the block values are read beforehand, so
-// what is timed is the two Learn calls per block and the code between them.
-class BareLearning {
-public:
-    BareLearning(const Picture& picture, const PassSettings& settings)
+// The photograph with a black band across its middle half: a large area of inputs that are
+// 0, reached after blocks that are not, so that the weight changes of those inputs have
+// something to shrink.
+Picture DarkPicture(const Picture& photograph)
+{
+    Picture dark = photograph;
+    const std::size_t row = std::size_t{3} * static_cast<std::size_t>(dark.Width);
+    const auto band = dark.Rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(dark.Height / 4));
+    std::fill_n(band, row * static_cast<std::size_t>(dark.Height / 2), 0);
+    return dark;
+}
+
+// The runners of one training work and their figures.
+struct TrainBench {
+    TrainWork Work;
+    std::unique_ptr<StartingNetworks> Start;
+    std::vector<std::string> Names;
+    std::vector<std::unique_ptr<TrainRunner>> Runners;
+    std::vector<std::vector<double>> Seconds;
+
+    TrainBench(TrainWork work, bool all) : Work(std::move(work)), Start(std::make_unique<StartingNetworks>(Work))
     {
-        Encoding.Build(CodingShape);
-        Decoding.Build(DecodingShape);
-        Block.Resize(LayerSize(Encoding, 0));
-        Code.Resize(LayerSize(Decoding, 0));
-        Step = 1 / (QuantizationLevels(settings.Bits) - 1);
-        BlockGrid(picture, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
-            FillBlockClamped(picture, bx, by, settings.BlockX, settings.BlockY, Block);
-            Blocks.insert(Blocks.end(), Block.Values, Block.Values + Block.Count);
-        });
+        Add("pass1", MakePassRunner(Work, 1));
+        Add("pass2", MakePassRunner(Work, 2));
+        if (!all)
+            return;
+        Add("window", MakePassRunner(Work, PassThreadsAuto));
+        Add("engine1", MakeEngineOnlyRunner(Work));
+#ifdef KAVO_BENCH_FANN
+        Add("fann", MakeFannPassRunner(Work));
+#endif
     }
 
-    std::size_t BlockCount() const { return Blocks.size() / static_cast<std::size_t>(Block.Count); }
-
-    void Cycle()
+    void Add(const char* name, std::unique_ptr<TrainRunner> runner)
     {
-        const int middle = MiddleLayer(Encoding);
-        for (std::size_t b = 0; b < BlockCount(); ++b) {
-            std::copy_n(Blocks.data() + b * Block.Count, Block.Count, Block.Values);
-            Encoding.Learn(Block, Block, 1);
-            FillCode(Encoding.Layers[middle], Code, [this](double o) { return RoundedCode(o, Step); });
-            Decoding.Learn(Code, Block, 1);
+        Names.emplace_back(name);
+        Runners.push_back(std::move(runner));
+        Seconds.emplace_back();
+    }
+
+    // One cycle of every runner, each from the starting weights.
+    void Measure()
+    {
+        for (std::size_t r = 0; r < Runners.size(); ++r) {
+            Runners[r]->Reset(*Start);
+            Seconds[r].push_back(::Seconds([&] { Runners[r]->Cycle(); }));
         }
     }
 
-private:
-    KAVO_NETWORK Encoding;
-    KAVO_NETWORK Decoding;
-    KAVO_DATA Block;
-    KAVO_DATA Code;
-    double Step = 0;
-    std::vector<double> Blocks;
+    // Median seconds of the runner called `name`; 0 when there is none.
+    double MedianSeconds(const std::string& name) const
+    {
+        for (std::size_t r = 0; r < Runners.size(); ++r)
+            if (Names[r] == name)
+                return Median(Seconds[r]);
+        return 0;
+    }
+
+    double Rate(const std::string& name) const { return StepsPerCycle(Work) / MedianSeconds(name); }
+
+    void Print() const
+    {
+        const std::string prefix = "pass.train." + Work.Name + ".";
+        for (const std::string& name : Names)
+            PrintFigure(prefix + name, Rate(name), "steps/s");
+        if (MedianSeconds("fann") > 0) {
+            PrintFigure(prefix + "ratio1", Rate("pass1") / Rate("fann"), "x", 2);
+            PrintFigure(prefix + "ratio2", Rate("pass2") / Rate("fann"), "x", 2);
+        }
+        if (MedianSeconds("engine1") > 0)
+            PrintFigure(prefix + "of_engine", Rate("pass1") / Rate("engine1"), "x", 3);
+        PrintFigure(prefix + "threads", Rate("pass2") / Rate("pass1"), "x", 2);
+    }
 };
 
 void NetworkCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
@@ -129,44 +182,44 @@ int main(int argc, char** argv)
     const Picture picture = CoderPicture(LoadBenchPicture(options.PicturePath));
     const PassSettings settings = DefaultSettings();
 
-    BareLearning bare(picture, settings);
+    std::vector<std::unique_ptr<TrainBench>> training;
+    training.push_back(std::make_unique<TrainBench>(
+        TrainWork{"default", picture, SettingsOf(2), CodingShape, DecodingShape}, true));
+    training.push_back(std::make_unique<TrainBench>(
+        TrainWork{"large", picture, SettingsOf(4), "48-24-8-24-48", "8-24-48"}, true));
+    training.push_back(std::make_unique<TrainBench>(
+        TrainWork{"dark", DarkPicture(picture), SettingsOf(2), CodingShape, DecodingShape}, false));
+
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     encoding.Build(CodingShape);
     decoding.Build(DecodingShape);
     Picture destination;
     destination.Reset(picture.Width, picture.Height);
-    const double steps = 2.0 * static_cast<double>(bare.BlockCount());
-
-    bool start = false;
-    const auto train = [&](int threads) {
-        return [&, threads] { TrainPassOn(encoding, decoding, picture, settings, 1, start, nullptr, threads); };
-    };
     const auto compress = [&](int threads) {
         return [&, threads] { CompressPassOn(encoding, decoding, picture, destination, settings, threads); };
     };
     const auto plain = [&] { PlainCompress(encoding, decoding, picture, destination, settings, NetworkCompute); };
     const auto before = [&] { PlainCompress(encoding, decoding, picture, destination, settings, ReferenceCompute); };
 
-    // One of each to warm up, then the repetitions, bare steps and passes taking turns.
-    bare.Cycle();
-    train(1)();
-    train(2)();
+    // One of each to warm up, then the repetitions, all taking turns.
+    for (auto& bench : training)
+        bench->Measure();
     compress(1)();
     compress(PassThreadsAuto)();
     plain();
     before();
-    std::vector<double> bareRates;
-    std::vector<double> trainRates[3];
+    for (auto& bench : training)
+        for (auto& seconds : bench->Seconds)
+            seconds.clear();
     std::vector<double> compressSeconds[2];
     std::vector<double> plainSeconds;
     std::vector<double> beforeSeconds;
     std::vector<double> clicks[2];
     for (int r = 0; r < options.Repetitions; ++r) {
-        bareRates.push_back(steps / Seconds([&] { bare.Cycle(); }));
-        const int threads[] = {1, PassThreadsAuto, 2};
-        for (int t = 0; t < 3; ++t)
-            trainRates[t].push_back(steps / Seconds(train(threads[t])));
+        for (auto& bench : training)
+            bench->Measure();
+        const int threads[] = {1, PassThreadsAuto};
         for (int t = 0; t < 2; ++t)
             compressSeconds[t].push_back(Seconds(compress(threads[t])));
         plainSeconds.push_back(Seconds(plain));
@@ -174,12 +227,14 @@ int main(int argc, char** argv)
         clicks[0].push_back(ClickSeconds(picture, "12-8-12", "8-12"));
         clicks[1].push_back(ClickSeconds(picture, "12-15-8-15-12", "8-15-12"));
     }
-    const double bareRate = Median(bareRates);
-    PrintFigure("pass.learn.default", bareRate, "steps/s");
-    PrintFigure("pass.train.default1", Median(trainRates[0]), "steps/s");
-    PrintFigure("pass.train.default2", Median(trainRates[1]), "steps/s");
-    PrintFigure("pass.train.pipeline", Median(trainRates[2]), "steps/s");
-    PrintFigure("pass.train.overhead", bareRate / Median(trainRates[0]), "x", 3);
+    for (const auto& bench : training)
+        if (bench->Work.Name != "dark")
+            bench->Print();
+    const TrainBench& photo = *training[0];
+    const TrainBench& dark = *training[2];
+    PrintFigure("pass.train.dark.pass1", dark.Rate("pass1"), "steps/s");
+    PrintFigure("pass.train.dark.slowdown", dark.MedianSeconds("pass1") / photo.MedianSeconds("pass1"), "x", 3);
+    PrintFigure("pass.train.dark.slowdown2", dark.MedianSeconds("pass2") / photo.MedianSeconds("pass2"), "x", 3);
     const double beforeMedian = Median(beforeSeconds);
     const double plainMedian = Median(plainSeconds);
     PrintFigure("pass.compress.before", beforeMedian, "s", 4);

@@ -89,7 +89,10 @@ int main(int argc, char** argv)
     if (!ParseBenchOptions(argc, argv, "kavo_bench", true, options))
         return 2;
     const BenchPicture picture = LoadBenchPicture(options.PicturePath);
-    std::cerr << "kernels: " << (ActiveKernels() == KAVO_KERNELS::Avx2 ? "avx2" : "portable") << "\n";
+    const KAVO_KERNELS kernels = ActiveKernels();
+    std::cerr << "kernels: "
+              << (kernels == KAVO_KERNELS::Avx512 ? "avx512" : kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable")
+              << "\n";
 
     double sink = 0;
     bool any = false;

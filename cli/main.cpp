@@ -37,6 +37,22 @@ CoderSetup CheckedAndTold(const CoderOptionTexts& texts) {
     return setup;
 }
 
+// The sweep's bit range and levels (both choices allowed) beside the coder's options.
+SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bool retrain) {
+    const auto bits = ParseBitsRange(bitsRange);
+    if (!bits) throw UsageError("--bits: čekám počet bitů 1 až 8 nebo rozsah, např. 1-8, ne „" + bitsRange + "“.");
+    const auto levels = ParseLevels(coder.Levels, true);
+    if (!levels) throw UsageError("--levels: čekám coding, training nebo both, ne „" + coder.Levels + "“.");
+    coder.Levels = "coding";  // the levels of the training itself do not matter: the sweep's own are read
+    SweepSetup setup;
+    setup.Coder = CheckedAndTold(coder);
+    setup.FirstBits = bits->first;
+    setup.LastBits = bits->second;
+    setup.Retrain = retrain;
+    setup.Levels = *levels;
+    return setup;
+}
+
 void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) {
     command.add_option("--block", texts.Block, "velikost bloku XxY, strany 1 až 9")->capture_default_str();
     command.add_option("--net", texts.Net, "tvar sítě od vstupu bloku po vrstvu kódu (první vrstva je X·Y·3)")
@@ -113,19 +129,7 @@ int main(int argc, char** argv) {
             const nlohmann::ordered_json result = EvalCommand(input, Checked(coder));
             std::cout << (csv ? JsonAsCsv(result) : result.dump(2) + "\n");
         } else if (sweep->parsed()) {
-            SweepSetup setup;
-            const auto bits = ParseBitsRange(bitsRange);
-            if (!bits) throw UsageError("--bits: čekám počet bitů 1 až 8 nebo rozsah, např. 1-8, ne „" + bitsRange + "“.");
-            const auto levels = ParseLevels(coder.Levels, true);
-            if (!levels)
-                throw UsageError("--levels: čekám coding, training nebo both, ne „" + coder.Levels + "“.");
-            coder.Levels = "coding";  // the sweep's own levels were read just above
-            setup.Coder = CheckedAndTold(coder);
-            setup.FirstBits = bits->first;
-            setup.LastBits = bits->second;
-            setup.Retrain = retrain;
-            setup.Levels = *levels;
-            const SweepResult result = SweepCommand(input, setup);
+            const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
             std::cout << (json ? SweepJson(result.Rows).dump(2) + "\n" : SweepCsv(result.Rows, input));
         }
     } catch (const UsageError& e) {

@@ -95,8 +95,9 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     info.CodeSize = LayerSize(decoding, 0);
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
-    if (!CodeModels::Fits(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across()) ||
-        (info.CodeSize > 0 && grid.Count() > MaxCodeEntries / info.CodeSize))
+    const std::int64_t values = NetworkValues(layers, MaxDecodingWork);
+    if (!CodeModels::Fits(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across()) || values < 0 ||
+        !DecodingWorkFits(grid.Count(), values, info.CodeSize))
         throw std::invalid_argument("Kód bloků je pro komprimovaný soubor příliš dlouhý.");
 
     std::vector<std::uint8_t> out;

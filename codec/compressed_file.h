@@ -48,12 +48,15 @@ struct CompressedInfo {
 };
 
 // Reads and checks a whole file: magic, version, the CRC, every size against the data and
-// the limits. Throws CompressedFileError for any bad file. The codes are not decoded.
+// the limits (docs/file-format.md), before anything is allocated for the picture. Throws
+// CompressedFileError for any bad file. The codes are not decoded.
 CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes);
 
 // The rebuilt picture, bit for bit the compression pass's destination for the networks and
 // settings the file was made with. Throws CompressedFileError for any bad file (checks as
-// ReadCompressedInfo, and that the codes fill the data exactly).
+// ReadCompressedInfo, and that the codes fill the data exactly). The decoding network is
+// built as every network is, which reseeds the program's random source from the clock:
+// seed it again after decoding where a repeatable run needs it.
 Picture DecodeCompressed(std::span<const std::uint8_t> bytes);
 
 // Writes `bytes` to `path` through a temporary file in the same folder and a rename: an

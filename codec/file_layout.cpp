@@ -125,8 +125,8 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes)
     const std::int64_t across = static_cast<std::int64_t>((width + blockX - 1) / blockX);
     if (!CodeModels::Fits(info.CodeSize, CodeQuantizer(info.Levels, info.Bits).MaxIndex() + 1, across))
         Bad("Kód bloku v souboru je příliš dlouhý.");
-    if (info.Blocks > 0 && info.CodeSize > MaxCodeEntries / info.Blocks)
-        Bad("Kódů bloků v souboru je příliš mnoho.");
+    if (!DecodingWorkFits(info.Blocks, values, info.CodeSize))
+        Bad("Kódů bloků v souboru je příliš mnoho, dekódování by trvalo příliš dlouho.");
     return file;
 }
 

@@ -14,6 +14,17 @@ inline constexpr int CompressedFormatVersion = 1;
 // of the decoding network, and code entries of all blocks together.
 inline constexpr int MaxDecodingLayers = 4096;
 inline constexpr std::int64_t MaxCodeEntries = std::int64_t{1} << 30;
+// Decoding work: blocks x (network values + code entries), about the multiply-adds the
+// decoding network and the models take; 2^38 is a few minutes at most. A file that asks for
+// more is refused, so that no file can keep a reader busy for hours.
+inline constexpr std::int64_t MaxDecodingWork = std::int64_t{1} << 38;
+
+// Whether decoding `blocks` blocks with a network of `values` values and codes of
+// `codeSize` entries stays within MaxCodeEntries and MaxDecodingWork.
+inline bool DecodingWorkFits(std::int64_t blocks, std::int64_t values, std::int64_t codeSize)
+{
+    return blocks == 0 || (codeSize <= MaxCodeEntries / blocks && values + codeSize <= MaxDecodingWork / blocks);
+}
 
 // A file whose sizes all agree with its data and its CRC.
 struct CheckedFile {

@@ -33,8 +33,10 @@ CoderShapes ShapesOf(const CoderSetup& setup);
 // drawn from that seed on the first block. The same setup and picture give the same
 // networks, bit for bit. Throws std::invalid_argument (Czech) for a block side outside
 // 1..9, bits outside 1..8, a negative cycle count or a shape without a code layer.
-void TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
-                const TrainProgress& progress = {});
+// `control` is handed to the training pass: a stop request ends it early (TrainPass's
+// result says so, and is returned).
+TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
+                       KAVO_NETWORK& decoding, const TrainProgress& progress = {}, const TrainControl& control = {});
 
 struct CoderMeasures {
     std::vector<std::uint8_t> File;  // the compressed file

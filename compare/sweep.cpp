@@ -60,7 +60,12 @@ SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWOR
             coder.Levels = levels;
             // The training pass does not depend on the levels: one training serves both.
             if (setup.Retrain && !trained) {
-                TrainCoder(coder, source, retrainedEncoding, retrainedDecoding);
+                TrainControl stop;
+                stop.Stop = control.Cancel;
+                if (TrainCoder(coder, source, retrainedEncoding, retrainedDecoding, {}, stop).Stopped) {
+                    result.Cancelled = true;
+                    return result;
+                }
                 trained = true;
             }
             KAVO_NETWORK& coding = setup.Retrain ? retrainedEncoding : encoding;

@@ -39,7 +39,8 @@ struct SweepSetup {
 
 struct SweepControl {
     std::function<void(int done, int total)> Progress;  // (0, rows) first, then after each row
-    const std::atomic<bool>* Cancel = nullptr;          // set: the sweep ends before the next row
+    const std::atomic<bool>* Cancel = nullptr;          // set: the sweep ends before the next row,
+                                                        // or within a retraining, without its row
 };
 
 struct SweepResult {

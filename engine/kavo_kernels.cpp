@@ -3,6 +3,8 @@
 #include "engine/kavo_kernels.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 namespace {
 
@@ -62,6 +64,17 @@ void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     }
 }
 
+// Whether a change of the row would become subnormal when halved (a change of 0 stays 0
+// in plain arithmetic, without delay).
+bool AnyTinyChange(const double* changes, int neurons)
+{
+    std::uint64_t tiny = 0;
+    for (int n = 0; n < neurons; ++n)
+        tiny |= static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(changes[n]) & ~ZeroInput::SignBit) - 1 <
+                                           ZeroInput::TinyBits - 1);
+    return tiny != 0;
+}
+
 // New changes of the weights and biases of `layer` from its Delta, and the update.
 void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
 {
@@ -73,6 +86,11 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
         const double x = in[k];
         double* const weights = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
         double* const changes = layer.DeltaWeights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
+        if (x == 0.0 && AnyTinyChange(changes, neurons)) {
+            for (int n = 0; n < neurons; ++n)
+                ChangeOfZeroInput(rates[n], x, changes[n], weights[n]);
+            continue;
+        }
         for (int n = 0; n < neurons; ++n) {
             changes[n] = rates[n] * x + Momentum * changes[n];
             weights[n] = weights[n] + changes[n];
@@ -101,19 +119,25 @@ void PortableBackward(const KAVO_LANES* layers, int count, const double* target)
 
 const KAVO_KERNEL_SET PortableSet{PortableForward, PortableBackward};
 
-bool HasAvx2()
+// Whether the processor has `feature` ("avx2", "avx512f").
+bool Has(const char* feature)
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    if (feature[3] == '2')
+        return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #else
+    (void)feature;
     return false;
 #endif
 }
 
 KAVO_KERNELS Best()
 {
-    return HasAvx2() ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
+    if (Has("avx512f"))
+        return KAVO_KERNELS::Avx512;
+    return Has("avx2") ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
 }
 
 std::atomic<KAVO_KERNELS>& Active()
@@ -131,7 +155,14 @@ const KAVO_KERNEL_SET& PortableKernels()
 
 const KAVO_KERNEL_SET& Kernels()
 {
-    return Active().load(std::memory_order_relaxed) == KAVO_KERNELS::Avx2 ? Avx2Kernels() : PortableSet;
+    switch (Active().load(std::memory_order_relaxed)) {
+    case KAVO_KERNELS::Avx512:
+        return Avx512Kernels();
+    case KAVO_KERNELS::Avx2:
+        return Avx2Kernels();
+    default:
+        return PortableSet;
+    }
 }
 
 KAVO_KERNELS ActiveKernels()
@@ -141,7 +172,14 @@ KAVO_KERNELS ActiveKernels()
 
 bool KernelsAvailable(KAVO_KERNELS kernels)
 {
-    return kernels == KAVO_KERNELS::Portable || HasAvx2();
+    switch (kernels) {
+    case KAVO_KERNELS::Avx512:
+        return Has("avx512f");
+    case KAVO_KERNELS::Avx2:
+        return Has("avx2");
+    default:
+        return true;
+    }
 }
 
 KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted)

@@ -1,12 +1,16 @@
-// The engine's inner loops over whole layers, in two sets that give the same bits: a
-// portable one for every x86-64 (and any other) processor, and one for processors with
-// AVX2, chosen when the program starts. Every neuron's sums are formed in the order of the
+// The engine's inner loops over whole layers, in sets that give the same bits: a portable
+// one for every x86-64 (and any other) processor, one for processors with AVX2 and one for
+// processors with AVX-512 as well, the best the processor has chosen when the program
+// starts. Every neuron's sums are formed in the order of the
 // neuron-by-neuron reading, one neuron per vector lane; nothing is fused or reassociated.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/kavo_network.h"
 
-enum class KAVO_KERNELS { Portable, Avx2 };
+enum class KAVO_KERNELS { Portable, Avx2, Avx512 };
 
 struct KAVO_KERNEL_SET {
     // Layers 1 .. count - 1: Net and Output of every lane from the layer below's Output
@@ -18,6 +22,58 @@ struct KAVO_KERNEL_SET {
     // target vector); `count` is at least 2.
     void (*Backward)(const KAVO_LANES* layers, int count, const double* target);
 };
+
+// Changes whose input is 0 shrink by Momentum at every step, through the subnormal numbers
+// down to 0, and on many processors arithmetic on subnormal numbers is many times slower.
+// Below, such a change is halved in integer arithmetic instead, with the bits that plain
+// arithmetic gives (rate x 0 + 0.5 x change, rounded to nearest even), and a weight far
+// larger than the change keeps its value, as plain arithmetic leaves it.
+static_assert(Momentum == 0.5, "the change of a zero input is halved in integers");
+
+namespace ZeroInput {
+
+constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
+// Changes of a magnitude below 2^-1021 (bits below 2^53) halve into the subnormal range.
+constexpr std::uint64_t TinyBits = std::uint64_t{1} << 53;
+// A finite weight of a magnitude of at least 2^-968 is more than 2^54 times any subnormal
+// change: adding the change leaves it as it is.
+constexpr std::uint64_t LargeWeightBits = std::uint64_t{1023 - 968} << 52;
+constexpr std::uint64_t InfinityBits = std::uint64_t{0x7FF} << 52;
+
+constexpr bool KeepsItsValue(std::uint64_t weightMagnitude)
+{
+    return weightMagnitude >= LargeWeightBits && weightMagnitude < InfinityBits;
+}
+
+// The magnitude bits of the change rate x 0 + 0.5 x change, for the magnitude bits of a
+// tiny change: halved, rounded to even.
+constexpr std::uint64_t Halved(std::uint64_t magnitude)
+{
+    return (magnitude >> 1) + (magnitude & (magnitude >> 1) & 1);
+}
+
+} // namespace ZeroInput
+
+// One weight whose input `x` is 0 (either sign): its change `change` becomes
+// rate x x + Momentum x change and the weight takes it, to the bits of that arithmetic.
+inline void ChangeOfZeroInput(double rate, double x, double& change, double& weight)
+{
+    using namespace ZeroInput;
+    const double product = rate * x; // +-0, or NaN for a rate that is not finite
+    const auto bits = std::bit_cast<std::uint64_t>(change);
+    const std::uint64_t magnitude = bits & ~SignBit;
+    if (magnitude >= TinyBits || product != 0.0) {
+        change = product + Momentum * change;
+        weight = weight + change;
+        return;
+    }
+    const std::uint64_t halved = Halved(magnitude);
+    // A sum of two zeros is -0 only when both are.
+    const std::uint64_t sign = halved != 0 ? bits & SignBit : bits & std::bit_cast<std::uint64_t>(product) & SignBit;
+    change = std::bit_cast<double>(sign | halved);
+    if (!KeepsItsValue(std::bit_cast<std::uint64_t>(weight) & ~SignBit))
+        weight = weight + change;
+}
 
 // The input layer's Net and Output from the input vector (0 past its end).
 inline void LoadInputs(const KAVO_LANES& first, const KAVO_DATA& input)
@@ -36,11 +92,19 @@ bool KernelsAvailable(KAVO_KERNELS kernels);
 // learns or computes on another thread.
 KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted);
 
-// The two sets themselves (the AVX2 one only to be called where the processor has AVX2).
+// The sets themselves (the AVX2 and AVX-512 ones only to be called where the processor has
+// them).
 const KAVO_KERNEL_SET& PortableKernels();
 const KAVO_KERNEL_SET& Avx2Kernels();
+const KAVO_KERNEL_SET& Avx512Kernels();
 
-// The exponential's core for x between -746 and 709.79, shared by both sets' scalar
-// code: reduction x = k ln2 + r with ln2 in two parts, a rational approximation of e^r
+// Parts of the AVX2 set that the AVX-512 set uses as they are: the hidden layers' Delta,
+// and the weight changes of a layer where a change of an input of 0 would become subnormal
+// (Avx2TinyChangesOfZeroInputs tells where).
+void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper);
+bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in);
+void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in);
+
+// The exponential's core for x between -746 and 709.79, shared by the sets' scalar code: reduction x = k ln2 + r with ln2 in two parts, a rational approximation of e^r
 // kept as hi and lo parts, and scaling by 2^k in two exact steps.
 double KavoExpCore(double x);

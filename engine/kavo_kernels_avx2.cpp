@@ -166,11 +166,84 @@ KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
     OverGroups<HiddenGroups, 4>(layer.Stride, layer, upper);
 }
 
+// The weights at `w` of a group take their changes at `c`, rate x x + Momentum x change.
+KAVO_AVX2 inline void ChangeGroup(__m256d rate, const double* x, double* w, double* c)
+{
+    const __m256d change =
+        _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(x)), _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
+    _mm256_store_pd(c, change);
+    _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), change));
+}
+
+// All bits set in the lanes of the changes at `c` that would become subnormal when halved
+// (a change of 0 stays 0 in plain arithmetic, without delay).
+KAVO_AVX2 inline __m256i TinyLanes(const double* c)
+{
+    using namespace ZeroInput;
+    const __m256i magnitude = _mm256_and_si256(_mm256_castpd_si256(_mm256_load_pd(c)),
+                                               _mm256_set1_epi64x(static_cast<long long>(~SignBit)));
+    return _mm256_andnot_si256(_mm256_cmpeq_epi64(magnitude, _mm256_setzero_si256()),
+                               _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(TinyBits)), magnitude));
+}
+
+// Whether a change of an input of 0 would become subnormal in this step: one look per such
+// input, so that a picture's zeros cost little where, as nearly always, none would.
+KAVO_AVX2 inline bool TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in)
+{
+    bool zeros = false;
+    for (int k = 0; k < layer.Inputs; ++k)
+        zeros |= in[k] == 0.0;
+    if (!zeros)
+        return false;
+    __m256i tiny = _mm256_setzero_si256();
+    for (int k = 0; k < layer.Inputs; ++k)
+        if (in[k] == 0.0)
+            for (std::ptrdiff_t lane = 0; lane < layer.Stride; lane += 4)
+                tiny = _mm256_or_si256(tiny, TinyLanes(layer.DeltaWeights + k * std::ptrdiff_t{layer.Stride} + lane));
+    return !_mm256_testz_si256(tiny, tiny);
+}
+
+// ChangeGroup for an input `x` of 0: lanes whose change would become subnormal are done as
+// ChangeOfZeroInput does them.
+KAVO_AVX2 inline void ChangeGroupOfZeroInput(__m256d rate, const double* x, double* w, double* c)
+{
+    using namespace ZeroInput;
+    const __m256i bits = _mm256_castpd_si256(_mm256_load_pd(c));
+    const __m256i notSign = _mm256_set1_epi64x(static_cast<long long>(~SignBit));
+    const __m256i magnitude = _mm256_and_si256(bits, notSign);
+    const __m256i tiny = TinyLanes(c);
+    const __m256d product = _mm256_mul_pd(rate, _mm256_broadcast_sd(x));
+    // Lanes done in integers: a tiny change and a zero product; the others (and these as 0,
+    // so that nothing subnormal is computed) in plain arithmetic.
+    const __m256d exact =
+        _mm256_and_pd(_mm256_castsi256_pd(tiny), _mm256_cmp_pd(product, _mm256_setzero_pd(), _CMP_EQ_OQ));
+    const __m256d plain =
+        _mm256_add_pd(product, _mm256_mul_pd(Set(Momentum), _mm256_andnot_pd(exact, _mm256_castsi256_pd(bits))));
+    const __m256i shifted = _mm256_srli_epi64(magnitude, 1);
+    const __m256i halved =
+        _mm256_add_epi64(shifted, _mm256_and_si256(_mm256_and_si256(magnitude, shifted), _mm256_set1_epi64x(1)));
+    const __m256i signBit = _mm256_andnot_si256(notSign, bits);
+    const __m256i zeroSign = _mm256_and_si256(signBit, _mm256_castpd_si256(product));
+    const __m256i halvedZero = _mm256_cmpeq_epi64(halved, _mm256_setzero_si256());
+    const __m256d exactChange = _mm256_castsi256_pd(
+        _mm256_blendv_epi8(_mm256_or_si256(signBit, halved), zeroSign, halvedZero));
+    const __m256d change = _mm256_blendv_pd(plain, exactChange, exact);
+    _mm256_store_pd(c, change);
+    // A large finite weight keeps its value: it takes 0 instead of the tiny change.
+    const __m256i weightMagnitude = _mm256_and_si256(_mm256_castpd_si256(_mm256_load_pd(w)), notSign);
+    const __m256i large = _mm256_andnot_si256(
+        _mm256_cmpgt_epi64(weightMagnitude, _mm256_set1_epi64x(static_cast<long long>(InfinityBits - 1))),
+        _mm256_cmpgt_epi64(weightMagnitude, _mm256_set1_epi64x(static_cast<long long>(LargeWeightBits - 1))));
+    const __m256d keep = _mm256_and_pd(exact, _mm256_castsi256_pd(large));
+    _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), _mm256_andnot_pd(keep, change)));
+}
+
 // New changes of the weights and biases of `layer` from its Delta, and the update, a group
-// of four lanes after the other, its rates held in a register. The fields are taken into
-// locals first: vector stores may alias anything, so fields would be read again after
-// every store.
-KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
+// of four lanes after the other, its rates held in a register; `Change` takes a group of
+// one input. The fields are taken into locals first: vector stores may alias anything, so
+// fields would be read again after every store.
+template <typename Change>
+KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in, Change change)
 {
     const std::ptrdiff_t stride = layer.Stride;
     const int inputs = layer.Inputs;
@@ -183,19 +256,33 @@ KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
         const __m256d rate = _mm256_mul_pd(Set(LearningRate), _mm256_load_pd(delta + lane));
         // Weight k of the lane's group stands at k * stride + lane; a layer without inputs
         // has no weight array, so no pointer into it is formed.
-        for (int k = 0; k < inputs; ++k) {
-            double* const w = weights + k * stride + lane;
-            double* const c = changes + k * stride + lane;
-            const __m256d change = _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(in + k)),
-                                                 _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
-            _mm256_store_pd(c, change);
-            _mm256_store_pd(w, _mm256_add_pd(_mm256_load_pd(w), change));
-        }
+        for (int k = 0; k < inputs; ++k)
+            change(rate, in + k, weights + k * stride + lane, changes + k * stride + lane);
         const __m256d biasChange = _mm256_add_pd(_mm256_mul_pd(rate, Set(BiasInput)),
                                                  _mm256_mul_pd(Set(Momentum), _mm256_load_pd(biasChanges + lane)));
         _mm256_store_pd(biasChanges + lane, biasChange);
         _mm256_store_pd(bias + lane, _mm256_add_pd(_mm256_load_pd(bias + lane), biasChange));
     }
+}
+
+// The step where a change of an input of 0 would become subnormal: such inputs take their
+// own way. Rare, and kept out of the plain loop.
+KAVO_AVX2 __attribute__((noinline)) void ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
+{
+    ChangeWeightsBy(layer, in, [](__m256d rate, const double* x, double* w, double* c) {
+        if (*x == 0.0)
+            ChangeGroupOfZeroInput(rate, x, w, c);
+        else
+            ChangeGroup(rate, x, w, c);
+    });
+}
+
+KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
+{
+    if (TinyChangesOfZeroInputs(layer, in))
+        ChangeWeightsWithTinyChanges(layer, in);
+    else
+        ChangeWeightsBy(layer, in, ChangeGroup);
 }
 
 KAVO_AVX2 void Avx2Backward(const KAVO_LANES* layers, int count, const double* target)
@@ -219,6 +306,21 @@ const KAVO_KERNEL_SET Avx2Set{Avx2Forward, Avx2Backward};
 const KAVO_KERNEL_SET& Avx2Kernels()
 {
     return Avx2Set;
+}
+
+KAVO_AVX2 void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
+{
+    HiddenDelta(layer, upper);
+}
+
+KAVO_AVX2 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in)
+{
+    return TinyChangesOfZeroInputs(layer, in);
+}
+
+KAVO_AVX2 void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
+{
+    ChangeWeightsWithTinyChanges(layer, in);
 }
 
 #else

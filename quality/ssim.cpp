@@ -182,11 +182,11 @@ SsimMap SsimWithMap(const Picture& source, const Picture& rebuilt)
     SsimMap map;
     map.Width = source.Width;
     map.Height = source.Height;
-    map.Values.resize(static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height));
+    map.Values.reserve(static_cast<std::size_t>(map.Width) * static_cast<std::size_t>(map.Height));
     MeanOfMap mean(source.Width, source.Height);
     ForEachSsimRow(source, rebuilt, [&](int y, const double* row) {
         mean.Add(y, row);
-        std::copy(row, row + map.Width, map.Values.begin() + static_cast<std::ptrdiff_t>(y) * map.Width);
+        map.Values.insert(map.Values.end(), row, row + map.Width);  // rows come in order
     });
     map.Mean = mean.Mean();
     return map;

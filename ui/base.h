@@ -10,6 +10,7 @@
 #include "coder/shapes.h"
 #include "coder/passes.h"
 #include "engine/kavo_network.h"
+#include "ui/pass_report.h"
 
 class QCheckBox;
 class QLabel;
@@ -89,6 +90,8 @@ public:
     // The coding and decoding shapes derived from the block size and EditNet when they last
     // changed: what LabelNetIn and LabelNetOut show and ButtonBuild builds.
     CoderShapes Shapes;
+    // The size estimate LabelNeuron shows, in bytes.
+    double ShownEstimate = 0;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -145,6 +148,10 @@ public:
     void DragEnd();
 
 signals:
+    // After every compression pass that ran, once the labels show its result.
+    void CompressionPassDone(const PassReport& report);
+    // After both networks were built anew.
+    void NetworksBuilt();
     // A source picture was loaded from the file.
     void SourceLoaded(const QString& fileName);
     // A pass began or ended (PassRunning).

@@ -34,7 +34,8 @@ void TFormBase::EditNetChange(QObject*) {
     estimate.CodeSize = Shapes.CodeSize;
     estimate.Bits = bits;
     estimate.SynapseCount = EncodingNetwork.SynapseCount;
-    LabelNeuron->SetCaption(EstimateText(EstimateBytes(estimate), sourceBytes, DecimalSeparator()));
+    ShownEstimate = EstimateBytes(estimate);
+    LabelNeuron->SetCaption(EstimateText(ShownEstimate, sourceBytes, DecimalSeparator()));
     Shape->show();
 }
 
@@ -55,6 +56,7 @@ void TFormBase::ButtonBuildClick(QObject* Sender) {
     CheckBoxStart->setChecked(true);
     LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
     LabelCelkem->SetCaption("0");
+    emit NetworksBuilt();
     ButtonVypocetClick(Sender);
     Shape->hide();
 }

@@ -14,12 +14,13 @@
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
+#include "ui/measures_menu.h"
 
 namespace {
 
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
-std::vector<WindowPart> AddedWindowParts() { return {}; }
+std::vector<WindowPart> AddedWindowParts() { return {InstallMeasures}; }
 
 }  // namespace
 

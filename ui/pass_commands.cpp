@@ -16,6 +16,7 @@
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
+#include "ui/pass_report.h"
 #include "ui/pass_worker.h"
 
 namespace {
@@ -115,6 +116,7 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
     const bool shapeHidden = Shape->isHidden();
     EditNetChange(Sender);
     if (shapeHidden) Shape->hide();
+    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount});
 }
 
 void TFormBase::ShowProgress(int done, int total) {

@@ -101,6 +101,18 @@ TEST_F(CliTest, RunWithoutSeedTellsTheSeedThatRepeatsIt) {
     EXPECT_NE(encode.Err.find("--seed "), std::string::npos) << encode.Err;
 }
 
+// The bar is drawn on a terminal only: in a pipe or a file it would be noise.
+TEST_F(CliTest, ProgressBarOnlyOnATerminal) {
+    const std::vector<std::string> arguments = {"encode", SharedPicture("tiny-10x10.bmp"), Temp("a.kvb"),
+                                                "--cycles", "3", "--seed", "1"};
+    const ProgramRun onTerminal = RunProgramOnTerminal(KAVO_CLI, arguments);
+    EXPECT_EQ(onTerminal.ExitCode, 0) << onTerminal.Out;
+    EXPECT_NE(onTerminal.Out.find("] 3/3"), std::string::npos) << onTerminal.Out;
+    const ProgramRun piped = Run(arguments);
+    EXPECT_EQ(piped.ExitCode, 0);
+    EXPECT_EQ(piped.Err, "");
+}
+
 TEST_F(CliTest, SameSeedGivesTheSameFile) {
     const std::string picture = SharedPicture("coffee-128.bmp");
     for (const char* name : {"a.kvb", "b.kvb"})

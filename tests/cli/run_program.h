@@ -13,3 +13,7 @@ struct ProgramRun {
 // `folder`, when given, is the program's working folder.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder = "");
+
+// Runs the program with standard output and standard error on a new pseudo-terminal and
+// returns what it printed there (in Out).
+ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments);

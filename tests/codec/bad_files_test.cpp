@@ -50,6 +50,15 @@ std::function<void(Bytes&)> CutTo(std::size_t size)
     return [=](Bytes& file) { file.resize(size); };
 }
 
+// The picture becomes width x height pixels in 1 x 1 blocks (the CRC is not fixed).
+void OnePixelBlocks(Bytes& file, std::uint32_t width, std::uint32_t height)
+{
+    Put(file, WidthAt, width, 4);
+    Put(file, HeightAt, height, 4);
+    Put(file, BlockXAt, 1, 4);
+    Put(file, BlockYAt, 1, 4);
+}
+
 // The decoding network becomes "<codeSize>-0": no weights, so the network's bytes go.
 std::function<void(Bytes&)> WithoutWeights(std::uint32_t codeSize)
 {
@@ -134,9 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a row of 1'000'000 blocks of 30 entries: more than the levels kept of a row may be
         BadFileCase{"RowTooLongForTheModels",
                     [](Bytes& f) {
-                        Put(f, WidthAt, 1'000'000, 4);
-                        Put(f, HeightAt, 1, 4);
-                        Put(f, BlockXAt, 1, 4);
+                        OnePixelBlocks(f, 1'000'000, 1);
                         WithoutWeights(30)(f);
                     },
                     "příliš dlouhý", true},
@@ -144,13 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
         // 50'000'000 pixels: 1.5e9 entries
         BadFileCase{"TooManyCodeEntries",
                     [](Bytes& f) {
-                        Put(f, WidthAt, 10'000, 4);
-                        Put(f, HeightAt, 5'000, 4);
-                        Put(f, BlockXAt, 1, 4);
-                        Put(f, BlockYAt, 1, 4);
+                        OnePixelBlocks(f, 10'000, 5'000);
                         WithoutWeights(30)(f);
                     },
                     "příliš mnoho", true},
+        // 50'000'000 blocks through a "3-2000" network of 8000 values: 4e11 steps of work
+        BadFileCase{"TooMuchWorkToDecode",
+                    [](Bytes& f) {
+                        OnePixelBlocks(f, 10'000, 5'000);
+                        Put(f, LayersAt + 4, 2000, 4);
+                        f.erase(f.begin() + NetworkAt, f.begin() + CodeLengthAt);
+                        f.insert(f.begin() + NetworkAt, 2000 * 4 * 8, 0);
+                        FixCrc(f);
+                    },
+                    "příliš dlouho", true},
         // codes one byte short, or one byte long, for what the blocks need
         BadFileCase{"CodesShort",
                     [](Bytes& f) {

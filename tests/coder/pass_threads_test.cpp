@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "coder/blocks.h"
+#include "engine/kavo_kernels.h"
 #include "engine/kavo_network.h"
 #include "test_helpers.h"
 #include "tests/coder/plain_compress.h"
@@ -107,11 +108,29 @@ const PassCase PassCases[] = {
     {"12-15-8-15-12", "8-15-12", 2, 2, 4, 3, true, true},
 };
 
-class PassThreadsTest : public ::testing::TestWithParam<int> {};
+// The threads a pass is told to use, and the engine's kernel set it runs on (restored when
+// the test ends).
+struct PassRun {
+    int Threads;
+    KAVO_KERNELS Kernels;
+};
+
+class PassThreadsTest : public ::testing::TestWithParam<PassRun> {
+protected:
+    void SetUp() override
+    {
+        if (SelectKernels(GetParam().Kernels) != GetParam().Kernels)
+            GTEST_SKIP() << "kernel set not available on this processor";
+    }
+    void TearDown() override { SelectKernels(Before); }
+
+private:
+    KAVO_KERNELS Before = ActiveKernels();
+};
 
 TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
 {
-    const int threads = GetParam();
+    const int threads = GetParam().Threads;
     const Picture coffee = Coffee();
     const Picture small = ReadBmp24(TestPicturePath("tiny-10x10.bmp"));
     for (const PassCase& c : PassCases) {
@@ -141,7 +160,7 @@ TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
 
 TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
 {
-    const int threads = GetParam();
+    const int threads = GetParam().Threads;
     const Picture coffee = Coffee();
     const Picture small = ReadBmp24(TestPicturePath("tiny-10x10.bmp"));
     for (const PassCase& c : PassCases) {
@@ -172,7 +191,7 @@ TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
 // thread has stopped: both networks are as after the cycles before it.
 TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
 {
-    const int threads = GetParam();
+    const int threads = GetParam().Threads;
     const Picture source = Coffee();
     NetworkPairs nets("12-15-8-15-12", "8-15-12");
     const PassSettings settings = Settings(2, 2, 4);
@@ -197,7 +216,7 @@ TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
 // has it learn: block, then code, one step after the other.
 TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
 {
-    const int threads = GetParam();
+    const int threads = GetParam().Threads;
     const Picture source = Coffee();
     NetworkPairs nets("12-8-12", "12-8-12");
     const PassSettings settings = Settings(2, 2, 4);
@@ -218,7 +237,7 @@ TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
 // nothing short.
 TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
 {
-    const int threads = GetParam();
+    const int threads = GetParam().Threads;
     const Picture source = Coffee();
     const PassSettings settings = Settings(2, 2, 4);
     const std::int64_t blocks = BlockGrid(source, 2, 2).Count();
@@ -265,11 +284,21 @@ TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest, ::testing::Values(1, 2, PassThreadsAuto),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             if (info.param == PassThreadsAuto)
-                                 return std::string("Auto");
-                             return std::to_string(info.param) + (info.param == 1 ? "Thread" : "Threads");
+// Every way of choosing threads on the engine's own kernel set, one and two threads on the
+// portable set, and one on the AVX2 set (skipped where the processor does not have it).
+INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest,
+                         ::testing::Values(PassRun{1, ActiveKernels()}, PassRun{2, ActiveKernels()},
+                                           PassRun{PassThreadsAuto, ActiveKernels()},
+                                           PassRun{1, KAVO_KERNELS::Portable}, PassRun{2, KAVO_KERNELS::Portable},
+                                           PassRun{1, KAVO_KERNELS::Avx2}),
+                         [](const ::testing::TestParamInfo<PassRun>& info) {
+                             const int threads = info.param.Threads;
+                             std::string name = threads == PassThreadsAuto ? std::string("Auto")
+                                                                          : std::to_string(threads) +
+                                                                                (threads == 1 ? "Thread" : "Threads");
+                             if (info.index >= 3)
+                                 name += info.param.Kernels == KAVO_KERNELS::Portable ? "Portable" : "Avx2";
+                             return name;
                          });
 
 // The learning part alone, on blocks that a callback gives, with nothing to learn or no

@@ -156,8 +156,9 @@ TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits)
 {
     const std::vector<double> xs = VectorSample();
     std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
-    if (KernelsAvailable(KAVO_KERNELS::Avx2))
-        sets.push_back(KAVO_KERNELS::Avx2);
+    for (KAVO_KERNELS kernels : {KAVO_KERNELS::Avx2, KAVO_KERNELS::Avx512})
+        if (KernelsAvailable(kernels))
+            sets.push_back(kernels);
     const KAVO_KERNELS before = ActiveKernels();
     // An odd width, so that the last neurons go through the tail of the vector loops.
     constexpr int Width = 4093;
@@ -167,7 +168,7 @@ TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits)
     one.Set(0, 1.0);
     KAVO_DATA output;
     for (KAVO_KERNELS kernels : sets) {
-        SCOPED_TRACE(kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable");
+        SCOPED_TRACE(static_cast<int>(kernels));
         SelectKernels(kernels);
         int netMismatches = 0;
         int sigmoidMismatches = 0;

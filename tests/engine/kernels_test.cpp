@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,15 @@ namespace {
 std::vector<KAVO_KERNELS> AvailableKernels()
 {
     std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
-    if (KernelsAvailable(KAVO_KERNELS::Avx2))
-        sets.push_back(KAVO_KERNELS::Avx2);
+    for (KAVO_KERNELS kernels : {KAVO_KERNELS::Avx2, KAVO_KERNELS::Avx512})
+        if (KernelsAvailable(kernels))
+            sets.push_back(kernels);
     return sets;
 }
 
 const char* KernelsName(KAVO_KERNELS kernels)
 {
-    return kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable";
+    return kernels == KAVO_KERNELS::Avx512 ? "avx512" : kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable";
 }
 
 // Values in [0, 1] (the picture's unit values), from a fixed sequence.
@@ -136,6 +139,65 @@ TEST_F(KernelsTest, SaturatedNeuronsAgreeToo)
             ReferenceLearn(plain, input, target, 1);
         }
         EXPECT_EQ(NetworkDifference(fast, plain), "");
+    }
+}
+
+// Changes whose input is 0 shrink at every step, through the subnormal numbers down to 0:
+// every kernel set follows them there to the reference's bits at every step, whatever the
+// signs of the zero inputs. The weights of three such inputs are set, with tiny changes, to
+// values of every size when the zeros begin: tiny weights take the changes, large ones are
+// not moved by them, zeros become them; the fourth input's changes shrink from where
+// learning left them.
+TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits)
+{
+    const double weights[] = {1e-300, 0.0, -0.0, 0x1p-969, -0x1p-968, -5e-324, 0x1p-990, -0x1p-980, 0.5, -0x1p-1000, 0x1p-968};
+    const double changes[] = {0x1.fffffffffffffp-1021, -0x1.0000000000001p-1021, 0x1p-1074, -0x1.8p-1073,
+                              3e-310, -3e-310, 0x1p-1022, -0x1.5555555555555p-1021, 0.0, -0.0};
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        SelectKernels(kernels);
+        SCOPED_TRACE(KernelsName(kernels));
+        KAVO_NETWORK fast;
+        fast.Build("6-5-3");
+        FillNetwork(fast, 13);
+        KAVO_NETWORK plain;
+        CopyNetwork(fast, plain);
+        KAVO_DATA input(6);
+        KAVO_DATA target(3);
+        Values values(17);
+        int subnormalSteps = 0;
+        std::string firstDifference;
+        for (int step = 0; step < 1400 && firstDifference.empty(); ++step) {
+            values.FillVector(input);
+            values.FillVector(target);
+            // After a start on ordinary values, inputs 0 to 3 stay 0 (two of them -0).
+            if (step >= 60)
+                for (int i = 0; i < 4; ++i)
+                    input.Set(i, i % 2 == 0 ? 0.0 : -0.0);
+            if (step == 60) {
+                for (KAVO_NETWORK* network : {&fast, &plain})
+                    for (int n = 0; n < 5; ++n)
+                        for (int k = 0; k < 3; ++k) {
+                            KAVO_NEURON& neuron = network->Layers[1].Neurons[n];
+                            neuron.Weights[k] = weights[static_cast<std::size_t>(n * 4 + k) % std::size(weights)];
+                            neuron.DeltaWeights[k] =
+                                changes[static_cast<std::size_t>(n * 4 + k * 3) % std::size(changes)];
+                        }
+            }
+            fast.Learn(input, target, 1);
+            ReferenceLearn(plain, input, target, 1);
+            const std::string difference = NetworkDifference(fast, plain);
+            if (!difference.empty())
+                firstDifference = "step " + std::to_string(step) + ": " + difference;
+            bool subnormal = false;
+            for (int n = 0; n < 5; ++n)
+                for (int k = 0; k < 6; ++k)
+                    subnormal = subnormal || std::fpclassify(fast.Layers[1].Neurons[n].DeltaWeights[k]) == FP_SUBNORMAL;
+            subnormalSteps += subnormal;
+        }
+        EXPECT_EQ(firstDifference, "");
+        // Both the set changes and those shrinking from ordinary values passed through the
+        // subnormal numbers (about 50 steps each).
+        EXPECT_GE(subnormalSteps, 100);
     }
 }
 

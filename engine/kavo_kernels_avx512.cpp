@@ -1,0 +1,203 @@
+// The AVX-512 set of the engine's inner loops: the forward computation and the weight
+// changes eight neurons at a time, in the eight lanes of a vector, each lane doing exactly
+// the operations of the other sets in the same order (plain multiplies and adds, no fused
+// multiply-add), so all sets agree bit for bit. A group of four lanes at a layer's end
+// takes the upper half of a vector as zeros, which are neither read from nor written to
+// the layer (rows of such layers are 32-byte aligned only, so the loads and stores are the
+// unaligned ones). The hidden deltas and the rare steps of zero inputs are the AVX2 set's.
+#include "engine/kavo_kernels.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "engine/kavo_exp_constants.h"
+
+#include <immintrin.h>
+
+// GCC 12 wrongly warns that the undefined vectors its AVX-512 intrinsics start from may be
+// used uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define KAVO_AVX512 __attribute__((target("avx512f,avx2")))
+
+namespace {
+
+KAVO_AVX512 inline __m512d Set8(double value)
+{
+    return _mm512_set1_pd(value);
+}
+
+// The lanes of a group of `stride - lane` lanes (8, or 4 at a layer's end).
+KAVO_AVX512 inline __mmask8 GroupMask(std::ptrdiff_t lane, std::ptrdiff_t stride)
+{
+    return stride - lane >= 8 ? __mmask8{0xFF} : __mmask8{0x0F};
+}
+
+// 2^j for j from -1022 to 1023.
+KAVO_AVX512 inline __m512d Pow2x8(__m256i j)
+{
+    const __m512i biased = _mm512_cvtepi32_epi64(_mm256_add_epi32(j, _mm256_set1_epi32(1023)));
+    return _mm512_castsi512_pd(_mm512_slli_epi64(biased, 52));
+}
+
+// KavoExpCore, lane by lane, operation for operation (as ExpCore4).
+KAVO_AVX512 inline __m512d ExpCore8(__m512d x)
+{
+    using namespace KavoExpConstants;
+    const __m512i signs = _mm512_and_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(static_cast<long long>(1ull << 63)));
+    const __m512d half = _mm512_castsi512_pd(_mm512_or_si512(signs, _mm512_castpd_si512(Set8(0.5))));
+    const __m512d scaled = _mm512_add_pd(_mm512_mul_pd(x, Set8(InvLn2)), half);
+    const __m512d kd = _mm512_roundscale_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256i k = _mm512_cvttpd_epi32(scaled);
+    const __m512d hi = _mm512_sub_pd(x, _mm512_mul_pd(kd, Set8(Ln2Hi)));
+    const __m512d lo = _mm512_mul_pd(kd, Set8(Ln2Lo));
+    const __m512d r = _mm512_sub_pd(hi, lo);
+    const __m512d t = _mm512_mul_pd(r, r);
+    const __m512d t2 = _mm512_mul_pd(t, t);
+    const __m512d low = _mm512_add_pd(Set8(P1), _mm512_mul_pd(t, Set8(P2)));
+    const __m512d high = _mm512_add_pd(_mm512_add_pd(Set8(P3), _mm512_mul_pd(t, Set8(P4))), _mm512_mul_pd(t2, Set8(P5)));
+    const __m512d p = _mm512_add_pd(low, _mm512_mul_pd(t2, high));
+    const __m512d c = _mm512_sub_pd(r, _mm512_mul_pd(t, p));
+    const __m512d q = _mm512_div_pd(_mm512_mul_pd(r, c), _mm512_sub_pd(Set8(2.0), c));
+    const __m512d y = _mm512_sub_pd(Set8(1.0), _mm512_sub_pd(_mm512_sub_pd(lo, q), hi));
+    const __m256i k1 = _mm256_srai_epi32(k, 1);
+    const __m256i k2 = _mm256_sub_epi32(k, k1);
+    return _mm512_mul_pd(_mm512_mul_pd(y, Pow2x8(k1)), Pow2x8(k2));
+}
+
+// Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1) (as Sigmoid4).
+KAVO_AVX512 inline __m512d Sigmoid8(__m512d x)
+{
+    const __mmask8 low = _mm512_cmp_pd_mask(x, Set8(-709.78), _CMP_NGE_UQ);
+    const __mmask8 high = _mm512_cmp_pd_mask(x, Set8(746.0), _CMP_GT_OQ);
+    const __m512d clamped = _mm512_max_pd(_mm512_min_pd(x, Set8(746.0)), Set8(-709.78));
+    const __m512d negated = _mm512_castsi512_pd(
+        _mm512_xor_si512(_mm512_castpd_si512(clamped), _mm512_set1_epi64(static_cast<long long>(1ull << 63))));
+    const __m512d e = ExpCore8(negated);
+    __m512d s = _mm512_div_pd(Set8(1.0), _mm512_add_pd(e, Set8(1.0)));
+    s = _mm512_mask_blend_pd(high, s, Set8(1.0));
+    return _mm512_mask_blend_pd(low, s, _mm512_setzero_pd());
+}
+
+// ---- forward ----
+
+// B groups of 8 lanes from `first` on (the last one possibly of 4): net input and output.
+template <int B>
+KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in, std::ptrdiff_t first)
+{
+    const std::ptrdiff_t stride = layer.Stride;
+    __mmask8 masks[B];
+    __m512d sum[B];
+#pragma GCC unroll 4
+    for (int b = 0; b < B; ++b) {
+        masks[b] = GroupMask(first + 8 * b, stride);
+        sum[b] = _mm512_setzero_pd();
+    }
+    for (int k = 0; k < layer.Inputs; ++k) {
+        const double* row = layer.Weights + k * stride + first;
+        const __m512d x = _mm512_set1_pd(in[k]);
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b)
+            sum[b] = _mm512_add_pd(_mm512_mul_pd(_mm512_maskz_loadu_pd(masks[b], row + 8 * b), x), sum[b]);
+    }
+#pragma GCC unroll 4
+    for (int b = 0; b < B; ++b) {
+        const std::ptrdiff_t lane = first + 8 * b;
+        const __m512d bias = _mm512_maskz_loadu_pd(masks[b], layer.Bias + lane);
+        const __m512d net = _mm512_add_pd(_mm512_mul_pd(bias, Set8(BiasInput)), sum[b]);
+        _mm512_mask_storeu_pd(layer.Net + lane, masks[b], net);
+        _mm512_mask_storeu_pd(layer.Output + lane, masks[b], Sigmoid8(net));
+    }
+}
+
+KAVO_AVX512 void Avx512Forward(const KAVO_LANES* layers, int count)
+{
+    for (int L = 1; L < count; ++L) {
+        const KAVO_LANES& layer = layers[L];
+        const double* in = layers[L - 1].Output;
+        const std::ptrdiff_t stride = layer.Stride;
+        // Up to four groups at once, so that their chains of additions overlap.
+        std::ptrdiff_t lane = 0;
+        for (; stride - lane > 24; lane += 32)
+            ForwardGroups8<4>(layer, in, lane);
+        if (stride - lane > 16)
+            ForwardGroups8<3>(layer, in, lane);
+        else if (stride - lane > 8)
+            ForwardGroups8<2>(layer, in, lane);
+        else if (stride - lane > 0)
+            ForwardGroups8<1>(layer, in, lane);
+    }
+}
+
+// ---- backward ----
+
+// New changes of the weights and biases of `layer` from its Delta, and the update, a group
+// of eight lanes after the other with its rates in a register (see the AVX2 set).
+KAVO_AVX512 void ChangeWeights8(const KAVO_LANES& layer, const double* in)
+{
+    const std::ptrdiff_t stride = layer.Stride;
+    const int inputs = layer.Inputs;
+    double* const weights = layer.Weights;
+    double* const changes = layer.DeltaWeights;
+    const double* const delta = layer.Delta;
+    double* const bias = layer.Bias;
+    double* const biasChanges = layer.DeltaBias;
+    for (std::ptrdiff_t lane = 0; lane < stride; lane += 8) {
+        const __mmask8 mask = GroupMask(lane, stride);
+        const __m512d rate = _mm512_mul_pd(Set8(LearningRate), _mm512_maskz_loadu_pd(mask, delta + lane));
+        for (int k = 0; k < inputs; ++k) {
+            double* const w = weights + k * stride + lane;
+            double* const c = changes + k * stride + lane;
+            const __m512d change = _mm512_add_pd(_mm512_mul_pd(rate, _mm512_set1_pd(in[k])),
+                                                 _mm512_mul_pd(Set8(Momentum), _mm512_maskz_loadu_pd(mask, c)));
+            _mm512_mask_storeu_pd(c, mask, change);
+            _mm512_mask_storeu_pd(w, mask, _mm512_add_pd(_mm512_maskz_loadu_pd(mask, w), change));
+        }
+        const __m512d biasChange =
+            _mm512_add_pd(_mm512_mul_pd(rate, Set8(BiasInput)),
+                          _mm512_mul_pd(Set8(Momentum), _mm512_maskz_loadu_pd(mask, biasChanges + lane)));
+        _mm512_mask_storeu_pd(biasChanges + lane, mask, biasChange);
+        _mm512_mask_storeu_pd(bias + lane, mask, _mm512_add_pd(_mm512_maskz_loadu_pd(mask, bias + lane), biasChange));
+    }
+}
+
+KAVO_AVX512 void Avx512Backward(const KAVO_LANES* layers, int count, const double* target)
+{
+    const KAVO_LANES& top = layers[count - 1];
+    for (std::ptrdiff_t lane = 0; lane < top.Stride; lane += 8) {
+        const __mmask8 mask = GroupMask(lane, top.Stride);
+        const __m512d o = _mm512_maskz_loadu_pd(mask, top.Output + lane);
+        const __m512d e = _mm512_sub_pd(_mm512_maskz_loadu_pd(mask, target + lane), o);
+        const __m512d delta = _mm512_mul_pd(_mm512_mul_pd(o, _mm512_sub_pd(Set8(1.0), o)), e);
+        // 0 past the layer's neurons.
+        const __mmask8 neurons = static_cast<__mmask8>(top.Count - lane >= 8 ? 0xFF : (1u << (top.Count - lane)) - 1);
+        _mm512_mask_storeu_pd(top.Delta + lane, mask, _mm512_maskz_mov_pd(neurons, delta));
+    }
+    for (int L = count - 1; L >= 1; --L) {
+        if (L >= 2)
+            Avx2HiddenDelta(layers[L - 1], layers[L]);
+        if (Avx2TinyChangesOfZeroInputs(layers[L], layers[L - 1].Output))
+            Avx2ChangeWeightsWithTinyChanges(layers[L], layers[L - 1].Output);
+        else
+            ChangeWeights8(layers[L], layers[L - 1].Output);
+    }
+}
+
+const KAVO_KERNEL_SET Avx512Set{Avx512Forward, Avx512Backward};
+
+} // namespace
+
+const KAVO_KERNEL_SET& Avx512Kernels()
+{
+    return Avx512Set;
+}
+
+#else
+
+const KAVO_KERNEL_SET& Avx512Kernels()
+{
+    return PortableKernels();
+}
+
+#endif

@@ -1,0 +1,47 @@
+// Measures the rebuilt picture of every compression pass on a thread of its own, so that
+// the window keeps answering while a large picture is measured (its SSIM takes most of a
+// second at 12 megapixels). One measurement runs at a time; a pass made meanwhile waits,
+// and a newer one takes the waiting one's place (which then stays unmeasured).
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "coder/picture.h"
+#include "ui/picture_measures.h"
+
+class TMeasuresWorker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TMeasuresWorker(QObject* parent);
+    // Waits for the measurement under way.
+    ~TMeasuresWorker() override;
+
+    // Measures copies of the pictures; Measured(pass, ...) follows on this object's thread.
+    void Measure(std::uint64_t pass, const Picture& source, const Picture& rebuilt, double estimateBytes);
+
+    // A measurement runs or waits.
+    bool Busy() const { return running_ || pending_.has_value(); }
+
+signals:
+    void Measured(std::uint64_t pass, const std::optional<PictureMeasures>& measures);
+    // A waiting measurement was replaced by a newer one and will not be made.
+    void Skipped(std::uint64_t pass);
+
+private:
+    struct Job {
+        std::uint64_t Pass = 0;
+        Picture Source;
+        Picture Rebuilt;
+        double EstimateBytes = 0;
+    };
+    void Start(Job job);
+    void Finished(std::uint64_t pass, std::optional<PictureMeasures> measures);
+
+    std::thread thread_;
+    bool running_ = false;
+    std::optional<Job> pending_;
+};

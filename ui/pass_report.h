@@ -1,0 +1,11 @@
+// What the window's compression pass tells the parts of the window that show its measures.
+#pragma once
+
+#include "coder/passes.h"
+
+struct PassReport {
+    CompressResult Result;
+    PassSettings Settings;     // the block size, bits and levels the pass ran with
+    double EstimateBytes = 0;  // the size estimate shown after the pass
+    double PatternCount = 0;   // patterns the coding network has learnt so far
+};
