@@ -76,6 +76,8 @@ TEST_F(OneWeight, TargetEqualToOutputStillMovesByMomentum)
 
 TEST_F(OneWeight, RestartDrawsNewWeightsAndCountsOne)
 {
+    // A fixed seed: a clock-seeded draw would give 0.5 itself once in about 2000 draws.
+    SeedRandom(20261216);
     for (int round = 0; round < 5; ++round) {
         neuron().Weights[0] = 0.5;
         neuron().DeltaWeights[0] = 0.25;

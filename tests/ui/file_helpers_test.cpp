@@ -4,7 +4,6 @@
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
 #include "pictureio/picture_loader.h"
-#include "ui/picture_export.h"
 
 namespace {
 
