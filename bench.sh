@@ -14,3 +14,6 @@ fi
 if [ -x build/release/bench/kavo_bench_codec ]; then
   build/release/bench/kavo_bench_codec
 fi
+if [ -x build/release/bench/kavo_bench_window ]; then
+  build/release/bench/kavo_bench_window
+fi

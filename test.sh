@@ -12,5 +12,8 @@ ctest --test-dir build/release --output-on-failure --no-tests=error -j "$(nproc)
 # The same tests built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
 scripts/test-sanitize.sh build/asan
 
+# The threaded tests built with ThreadSanitizer.
+scripts/test-thread-sanitize.sh build/tsan
+
 # A short run of every fuzz target; scripts/fuzz.sh SECONDS runs them longer.
 scripts/fuzz.sh 20

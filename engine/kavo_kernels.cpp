@@ -15,25 +15,29 @@ namespace {
 // chains; every neuron's sum is still formed input by input, in the order of the plain
 // reading.
 
-void PortableForward(const KAVO_LANES* layers, int count)
+void PortableForwardLayer(const KAVO_LANES& layer, const double* in)
 {
-    for (int L = 1; L < count; ++L) {
-        const KAVO_LANES& layer = layers[L];
-        const double* in = layers[L - 1].Output;
-        const int neurons = layer.Count;
-        double* const net = layer.Net;
+    const int neurons = layer.Count;
+    double* const net = layer.Net;
+    for (int n = 0; n < neurons; ++n)
+        net[n] = 0.0;
+    for (int k = 0; k < layer.Inputs; ++k) {
+        const double x = in[k];
+        const double* row = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
         for (int n = 0; n < neurons; ++n)
-            net[n] = 0.0;
-        for (int k = 0; k < layer.Inputs; ++k) {
-            const double x = in[k];
-            const double* row = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride;
-            for (int n = 0; n < neurons; ++n)
-                net[n] = row[n] * x + net[n];
-        }
-        for (int n = 0; n < neurons; ++n)
-            net[n] = layer.Bias[n] * BiasInput + net[n];
-        for (int n = 0; n < neurons; ++n)
-            layer.Output[n] = Sigmoid(net[n]);
+            net[n] = row[n] * x + net[n];
+    }
+    for (int n = 0; n < neurons; ++n)
+        net[n] = layer.Bias[n] * BiasInput + net[n];
+    for (int n = 0; n < neurons; ++n)
+        layer.Output[n] = Sigmoid(net[n]);
+}
+
+void PortableTopDelta(const KAVO_LANES& top, const double* target)
+{
+    for (int n = 0; n < top.Count; ++n) {
+        const double o = top.Output[n];
+        top.Delta[n] = o * (1.0 - o) * (target[n] - o);
     }
 }
 
@@ -102,22 +106,7 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
     }
 }
 
-void PortableBackward(const KAVO_LANES* layers, int count, const double* target)
-{
-    const KAVO_LANES& top = layers[count - 1];
-    for (int n = 0; n < top.Count; ++n) {
-        const double o = top.Output[n];
-        top.Delta[n] = o * (1.0 - o) * (target[n] - o);
-    }
-    for (int L = count - 1; L >= 1; --L) {
-        // The layer below takes its Delta from this layer's weights before they change.
-        if (L >= 2)
-            PortableHiddenDelta(layers[L - 1], layers[L]);
-        PortableChangeWeights(layers[L], layers[L - 1].Output);
-    }
-}
-
-const KAVO_KERNEL_SET PortableSet{PortableForward, PortableBackward};
+const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights};
 
 // Whether the processor has `feature` ("avx2", "avx512f").
 bool Has(const char* feature)
@@ -179,6 +168,23 @@ bool KernelsAvailable(KAVO_KERNELS kernels)
         return Has("avx2");
     default:
         return true;
+    }
+}
+
+void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count)
+{
+    for (int L = 1; L < count; ++L)
+        set.ForwardLayer(layers[L], layers[L - 1].Output);
+}
+
+void BackwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count, const double* target)
+{
+    set.TopDelta(layers[count - 1], target);
+    for (int L = count - 1; L >= 1; --L) {
+        // The layer below takes its Delta from this layer's weights before they change.
+        if (L >= 2)
+            set.HiddenDelta(layers[L - 1], layers[L]);
+        set.ChangeWeights(layers[L], layers[L - 1].Output);
     }
 }
 

@@ -12,16 +12,27 @@
 
 enum class KAVO_KERNELS { Portable, Avx2, Avx512 };
 
+// The pieces of the forward computation and the learning step, layer by layer.
 struct KAVO_KERNEL_SET {
-    // Layers 1 .. count - 1: Net and Output of every lane from the layer below's Output
-    // (layer 0's Output holds the input values).
-    void (*Forward)(const KAVO_LANES* layers, int count);
-    // One learning step after Forward: Delta, DeltaWeights and DeltaBias of every layer
-    // from the top down, each from the weights that produced the outputs, then the weights
-    // and biases updated. `target` holds the Stride lanes of the top layer (0 past the
-    // target vector); `count` is at least 2.
-    void (*Backward)(const KAVO_LANES* layers, int count, const double* target);
+    // Net and Output of every lane of `layer` from the layer below's Output `in`.
+    void (*ForwardLayer)(const KAVO_LANES& layer, const double* in);
+    // Delta of the top layer after the forward computation; `target` holds its Stride lanes
+    // (0 past the target vector).
+    void (*TopDelta)(const KAVO_LANES& top, const double* target);
+    // Delta of `layer` from the layer above it, whose Delta is complete, and from the
+    // weights of that layer before they change.
+    void (*HiddenDelta)(const KAVO_LANES& layer, const KAVO_LANES& upper);
+    // New changes of the weights and biases of `layer` from its Delta and its inputs `in`,
+    // and the update.
+    void (*ChangeWeights)(const KAVO_LANES& layer, const double* in);
 };
+
+// The forward computation of layers 1 .. count - 1 (layer 0's Output holds the input
+// values), and the learning step after it: every Delta and change from the top down, each
+// from the weights that produced the outputs, the weights of a layer changed once nothing
+// reads them any more (`count` at least 2).
+void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count);
+void BackwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count, const double* target);
 
 // Changes whose input is 0 shrink by Momentum at every step, through the subnormal numbers
 // down to 0, and on many processors arithmetic on subnormal numbers is many times slower.

@@ -78,10 +78,9 @@ KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const doubl
     }
 }
 
-KAVO_AVX2 void Avx2Forward(const KAVO_LANES* layers, int count)
+KAVO_AVX2 void Avx2ForwardLayer(const KAVO_LANES& layer, const double* in)
 {
-    for (int L = 1; L < count; ++L)
-        OverGroups<ForwardGroups, 8>(layers[L].Stride, layers[L], layers[L - 1].Output);
+    OverGroups<ForwardGroups, 8>(layer.Stride, layer, in);
 }
 
 // ---- backward ----
@@ -267,14 +266,17 @@ KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in,
 
 // The step where a change of an input of 0 would become subnormal: such inputs take their
 // own way. Rare, and kept out of the plain loop.
+KAVO_AVX2 inline void ChangeGroupOfAnyInput(__m256d rate, const double* x, double* w, double* c)
+{
+    if (*x == 0.0)
+        ChangeGroupOfZeroInput(rate, x, w, c);
+    else
+        ChangeGroup(rate, x, w, c);
+}
+
 KAVO_AVX2 __attribute__((noinline)) void ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
 {
-    ChangeWeightsBy(layer, in, [](__m256d rate, const double* x, double* w, double* c) {
-        if (*x == 0.0)
-            ChangeGroupOfZeroInput(rate, x, w, c);
-        else
-            ChangeGroup(rate, x, w, c);
-    });
+    ChangeWeightsBy(layer, in, ChangeGroupOfAnyInput);
 }
 
 KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
@@ -285,21 +287,15 @@ KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
         ChangeWeightsBy(layer, in, ChangeGroup);
 }
 
-KAVO_AVX2 void Avx2Backward(const KAVO_LANES* layers, int count, const double* target)
+KAVO_AVX2 void Avx2TopDelta(const KAVO_LANES& top, const double* target)
 {
-    const KAVO_LANES& top = layers[count - 1];
     for (int lane = 0; lane < top.Stride; lane += 4) {
         const __m256d o = _mm256_load_pd(top.Output + lane);
         StoreDelta(top, lane, _mm256_sub_pd(_mm256_loadu_pd(target + lane), o));
     }
-    for (int L = count - 1; L >= 1; --L) {
-        if (L >= 2)
-            HiddenDelta(layers[L - 1], layers[L]);
-        ChangeWeights(layers[L], layers[L - 1].Output);
-    }
 }
 
-const KAVO_KERNEL_SET Avx2Set{Avx2Forward, Avx2Backward};
+const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer, Avx2TopDelta, HiddenDelta, ChangeWeights};
 
 } // namespace
 

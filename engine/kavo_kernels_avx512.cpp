@@ -111,23 +111,19 @@ KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in
     }
 }
 
-KAVO_AVX512 void Avx512Forward(const KAVO_LANES* layers, int count)
+KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in)
 {
-    for (int L = 1; L < count; ++L) {
-        const KAVO_LANES& layer = layers[L];
-        const double* in = layers[L - 1].Output;
-        const std::ptrdiff_t stride = layer.Stride;
-        // Up to four groups at once, so that their chains of additions overlap.
-        std::ptrdiff_t lane = 0;
-        for (; stride - lane > 24; lane += 32)
-            ForwardGroups8<4>(layer, in, lane);
-        if (stride - lane > 16)
-            ForwardGroups8<3>(layer, in, lane);
-        else if (stride - lane > 8)
-            ForwardGroups8<2>(layer, in, lane);
-        else if (stride - lane > 0)
-            ForwardGroups8<1>(layer, in, lane);
-    }
+    const std::ptrdiff_t stride = layer.Stride;
+    // Up to four groups at once, so that their chains of additions overlap.
+    std::ptrdiff_t lane = 0;
+    for (; stride - lane > 24; lane += 32)
+        ForwardGroups8<4>(layer, in, lane);
+    if (stride - lane > 16)
+        ForwardGroups8<3>(layer, in, lane);
+    else if (stride - lane > 8)
+        ForwardGroups8<2>(layer, in, lane);
+    else if (stride - lane > 0)
+        ForwardGroups8<1>(layer, in, lane);
 }
 
 // ---- backward ----
@@ -162,9 +158,8 @@ KAVO_AVX512 void ChangeWeights8(const KAVO_LANES& layer, const double* in)
     }
 }
 
-KAVO_AVX512 void Avx512Backward(const KAVO_LANES* layers, int count, const double* target)
+KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target)
 {
-    const KAVO_LANES& top = layers[count - 1];
     for (std::ptrdiff_t lane = 0; lane < top.Stride; lane += 8) {
         const __mmask8 mask = GroupMask(lane, top.Stride);
         const __m512d o = _mm512_maskz_loadu_pd(mask, top.Output + lane);
@@ -174,17 +169,17 @@ KAVO_AVX512 void Avx512Backward(const KAVO_LANES* layers, int count, const doubl
         const __mmask8 neurons = static_cast<__mmask8>(top.Count - lane >= 8 ? 0xFF : (1u << (top.Count - lane)) - 1);
         _mm512_mask_storeu_pd(top.Delta + lane, mask, _mm512_maskz_mov_pd(neurons, delta));
     }
-    for (int L = count - 1; L >= 1; --L) {
-        if (L >= 2)
-            Avx2HiddenDelta(layers[L - 1], layers[L]);
-        if (Avx2TinyChangesOfZeroInputs(layers[L], layers[L - 1].Output))
-            Avx2ChangeWeightsWithTinyChanges(layers[L], layers[L - 1].Output);
-        else
-            ChangeWeights8(layers[L], layers[L - 1].Output);
-    }
 }
 
-const KAVO_KERNEL_SET Avx512Set{Avx512Forward, Avx512Backward};
+void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in)
+{
+    if (Avx2TinyChangesOfZeroInputs(layer, in))
+        Avx2ChangeWeightsWithTinyChanges(layer, in);
+    else
+        ChangeWeights8(layer, in);
+}
+
+const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx2HiddenDelta, Avx512ChangeWeights};
 
 } // namespace
 

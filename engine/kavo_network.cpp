@@ -266,7 +266,7 @@ void KAVO_NETWORK::Compute(const KAVO_DATA& input, KAVO_DATA& output)
     if (LayerCount <= 0)
         return;
     LoadInputs(Views.front(), input);
-    Kernels().Forward(Views.data(), LayerCount);
+    ForwardLayers(Kernels(), Views.data(), LayerCount);
     const KAVO_LANES& last = Views.back();
     output.Resize(last.Count);
     for (int i = 0; i < last.Count; ++i)
@@ -290,7 +290,7 @@ void KAVO_NETWORK::Forward(const KAVO_DATA& input)
     // The forward computation of Compute, without an output vector nobody reads.
     BusyGuard guard(Busy);
     LoadInputs(Views.front(), input);
-    Kernels().Forward(Views.data(), LayerCount);
+    ForwardLayers(Kernels(), Views.data(), LayerCount);
 }
 
 void KAVO_NETWORK::Backward(const KAVO_DATA& target)
@@ -300,7 +300,7 @@ void KAVO_NETWORK::Backward(const KAVO_DATA& target)
         Target[static_cast<std::size_t>(n)] = target.Get(n < top.Count ? n : -1);
     // Every Delta and every change from the weights that produced the outputs above; the
     // weights of a layer change only once nothing reads them any more.
-    Kernels().Backward(Views.data(), LayerCount, Target.data());
+    BackwardLayers(Kernels(), Views.data(), LayerCount, Target.data());
     PatternCount = PatternCount + 1;
 }
 

@@ -58,7 +58,7 @@ void KAVO_FORWARD::Run(const KAVO_DATA& input)
     if (Views.empty())
         return;
     LoadInputs(Views.front(), input);
-    Kernels().Forward(Views.data(), LayerCount());
+    ForwardLayers(Kernels(), Views.data(), LayerCount());
 }
 
 const double* KAVO_FORWARD::Outputs(int layer) const

@@ -86,6 +86,9 @@ void TDestinationViews::PassDone(const PassReport& report) {
 }
 
 const BlockErrors& TDestinationViews::Errors() {
+    // A new picture without a pass (networks too small to code) has other blocks.
+    const Picture& rebuilt = form_.ImageDestination->Bitmap;
+    if (errors_ && (errors_->Width != rebuilt.Width || errors_->Height != rebuilt.Height)) errors_.reset();
     if (!errors_) {
         const PassSettings settings = settings_.value_or(PassSettings{});
         errors_ = MeasureBlockErrors(form_.ImageSource->Bitmap, form_.ImageDestination->Bitmap, settings.BlockX,
@@ -110,17 +113,15 @@ QString TDestinationViews::ToolTipAt(QPoint position) {
     const int row = block / errors.Across;
     const int bx = column * errors.BlockX;
     const int by = row * errors.BlockY;
-    const std::string text = "Blok " + std::to_string(column) + ", " + std::to_string(row) + " (x " +
-                             std::to_string(bx) + ", y " + std::to_string(by) + ")\nChyba " +
-                             FixedText(errors.Percent[block], 3) + " %\nSSIM " +
-                             FixedText(BlockSsim(source, form_.ImageDestination->Bitmap,
-                                                 QRect(bx, by, errors.BlockX, errors.BlockY)),
-                                       3) +
-                             "\nKód " +
-                             // While a pass runs the networks change on its threads: their code is
-                             // not read then.
-                             (form_.PassRunning() ? std::string("(během průchodu neznámý)")
-                                                  : CodeLevelsText(EncodingNetwork, source, *settings_, bx, by));
+    const double ssim = BlockSsim(source, form_.ImageDestination->Bitmap, QRect(bx, by, errors.BlockX, errors.BlockY));
+    // While a pass runs, the networks change on its threads: their code is not read then.
+    const std::string code = form_.PassRunning() ? std::string("(během průchodu neznámý)")
+                                                 : CodeLevelsText(EncodingNetwork, source, *settings_, bx, by);
+    std::string text = "Blok " + std::to_string(column) + ", " + std::to_string(row);
+    text += " (x " + std::to_string(bx) + ", y " + std::to_string(by) + ")";
+    text += "\nChyba " + FixedText(errors.Percent[block], 3) + " %";
+    text += "\nSSIM " + FixedText(ssim, 3);
+    text += "\nKód " + code;
     return QString::fromStdString(text);
 }
 

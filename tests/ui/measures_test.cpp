@@ -228,6 +228,19 @@ TEST_F(Measures, TooltipNamesTheBlockItsErrorAndItsCode) {
     EXPECT_EQ(EncodingNetwork.Layers[2].Neurons[0].Output, output);
 }
 
+// A new picture that no pass codes (a coding network of one layer) has blocks of its own size.
+TEST_F(Measures, BlocksFollowANewPictureThatNoPassCoded) {
+    LoadHalves();
+    CodeEverythingAsHalf();
+    Action("ActionViewBlockError")->trigger();
+    SetText(form->EditNet, "12");
+    Click(form->ButtonBuild);
+    LoadPicture(SharedPicture("coffee-128.bmp"));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(views->ToolTipAt(QPoint(101, 100)).startsWith("Blok 50, 50 (x 100, y 100)\n"));
+    EXPECT_EQ(Painted().size(), QSize(128, 128));
+}
+
 TEST_F(Measures, HoldingSpaceOverThePicturesShowsTheSource) {
     LoadHalves();
     CodeEverythingAsHalf();
