@@ -50,7 +50,8 @@ std::string CodeLevelsText(const KAVO_NETWORK& encoding, const Picture& source, 
 
 }  // namespace
 
-TDestinationViews::TDestinationViews(TFormBase& form) : QObject(&form), form_(form) {
+TDestinationViews::TDestinationViews(TFormBase& form)
+    : QObject(&form), form_(form), formWidget_(&form), destination_(form.ImageDestination) {
     form.ImageDestination->installEventFilter(this);
     qApp->installEventFilter(this);
     connect(&form, &TFormBase::CompressionPassDone, this, &TDestinationViews::PassDone);
@@ -163,7 +164,7 @@ bool TDestinationViews::Key(QEvent* event) {
 }
 
 bool TDestinationViews::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == form_.ImageDestination) {
+    if (watched == destination_) {
         if (event->type() == QEvent::Paint) return Paint(static_cast<QPaintEvent*>(event));
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
@@ -176,7 +177,7 @@ bool TDestinationViews::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == form_.window())
+        static_cast<QWidget*>(watched)->window() == formWidget_->window())
         return Key(event);
     return false;
 }

@@ -52,6 +52,11 @@ private:
     void ShowLegend();
 
     TFormBase& form_;
+    // The form as a widget and its destination picture, for the event filter: it sees the
+    // application's events also while the form is being destroyed, when the form is no
+    // longer a TFormBase and its members must not be reached.
+    QWidget* formWidget_ = nullptr;
+    QWidget* destination_ = nullptr;
     DestinationView current_ = DestinationView::Rebuilt;
     bool comparing_ = false;
     std::optional<PassSettings> settings_;  // of the last pass
