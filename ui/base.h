@@ -160,6 +160,7 @@ signals:
     void PassStatusChanged(const QString& text);
 
 protected:
+    void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -172,7 +173,7 @@ private:
     PassSettings ReadPassSettings() const;
     void ShowProgress(int done, int total);
     // Runs the work on a worker thread while the window keeps handling events.
-    void RunPassOnWorker(const std::function<void()>& work, bool userInput);
+    void RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick = {});
 
     bool passRunning_ = false;
     bool workerRunning_ = false;
