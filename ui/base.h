@@ -164,6 +164,7 @@ signals:
     void PassStatusChanged(const QString& text);
 
 protected:
+    void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -175,7 +176,7 @@ private:
     void SetPassRunning(bool running, bool training);
     void ShowProgress(int done, int total);
     // Runs the work on a worker thread while the window keeps handling events.
-    void RunPassOnWorker(const std::function<void()>& work, bool userInput);
+    void RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick = {});
 
     bool passRunning_ = false;
     bool workerRunning_ = false;

@@ -2,12 +2,13 @@
 // goes to worker threads while the window's thread keeps handling events, and the handler
 // returns only when the pass is over, so everything after it happens in the same order.
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 
 #include "coder/blocks.h"
 #include "coder/passes.h"
@@ -28,6 +29,18 @@ constexpr double DirectPassWork = 4e6;
 
 // How often the status bar's figures are refreshed during a training pass.
 constexpr int StatusInterval = 250;
+
+// The progress of a training pass, posted by the worker to the form after every cycle, so
+// that the bar shows and paints every cycle, in order. (An event is all the worker hands to
+// Qt: it lets go of it once posted.)
+const QEvent::Type ProgressEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class ProgressEvent : public QEvent {
+public:
+    ProgressEvent(int done, int total) : QEvent(ProgressEventType), Done(done), Total(total) {}
+    const int Done;
+    const int Total;
+};
 
 }  // namespace
 
@@ -74,11 +87,11 @@ void TFormBase::SetPassRunning(bool running, bool training) {
 
 void TFormBase::StopPass() { stopRequest_.store(true); }
 
-void TFormBase::RunPassOnWorker(const std::function<void()>& work, bool userInput) {
+void TFormBase::RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick) {
     workerRunning_ = true;
     try {
         // Should the application quit meanwhile, a training pass stops at its next block.
-        RunOnWorker(work, userInput, [this] { StopPass(); });
+        RunOnWorker(work, userInput, [this] { StopPass(); }, tick);
     } catch (...) {
         workerRunning_ = false;
         throw;
@@ -122,13 +135,17 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
 
 void TFormBase::ShowProgress(int done, int total) {
     if (total < 0) return;
-    if (done == 0) {
-        ProgressBar->setValue(0);
-        // Qt shows an empty range as a moving busy bar; no cycles show as an empty bar.
-        ProgressBar->setMaximum(total > 0 ? total : 1);
-        return;
-    }
+    if (done == 0) ProgressBar->setValue(0);
+    // Qt shows an empty range as a moving busy bar; no cycles show as an empty bar.
+    ProgressBar->setMaximum(total > 0 ? total : 1);
     ProgressBar->setValue(done);
+}
+
+void TFormBase::customEvent(QEvent* event) {
+    if (event->type() == ProgressEventType) {
+        const auto* progress = static_cast<ProgressEvent*>(event);
+        ShowProgress(progress->Done, progress->Total);
+    }
 }
 
 void TFormBase::ButtonNaucitClick(QObject* Sender) {
@@ -143,21 +160,22 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
     PassScope scope(*this, true);
     stopRequest_.store(false);
 
-    // Called on the worker: the bar is set on the window's thread, in order.
     const auto progress = [this](int done, int total) {
-        QMetaObject::invokeMethod(this, [this, done, total] { ShowProgress(done, total); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new ProgressEvent(done, total));
         if (WorkerProgress) WorkerProgress(done, total);
     };
+    // The status bar's figures, from the worker's block count as the window looks at it.
     std::atomic<std::int64_t> blocksDone{0};
     const std::int64_t blocksPerCycle = BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count();
     QElapsedTimer elapsed;
     elapsed.start();
-    QTimer status;
-    connect(&status, &QTimer::timeout, this, [&] {
+    qint64 statusShown = 0;
+    const auto tick = [&] {
+        if (cycles <= 0 || elapsed.elapsed() - statusShown < StatusInterval) return;
+        statusShown = elapsed.elapsed();
         const double seconds = static_cast<double>(elapsed.nsecsElapsed()) * 1e-9;
         emit PassStatusChanged(QString::fromStdString(PassStatusText(cycles, blocksPerCycle, blocksDone.load(), seconds)));
-    });
-    if (cycles > 0) status.start(StatusInterval);
+    };
 
     TrainResult result;
     try {
@@ -166,12 +184,14 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
                 result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, settings, cycles, startRequest,
                                    progress, TrainControl{&stopRequest_, &blocksDone});
             },
-            true);
+            true, tick);
     } catch (...) {
+        QCoreApplication::sendPostedEvents(this, ProgressEventType);
         CheckBoxStart->setChecked(startRequest);
         throw;
     }
-    status.stop();
+    // The last cycles' progress may still wait in the queue.
+    QCoreApplication::sendPostedEvents(this, ProgressEventType);
     CheckBoxStart->setChecked(startRequest);
     if (!result.Ran) return;
     LabelCelkem->SetCaption(PatternText(result.PatternCount, DecimalSeparator()));

@@ -1,6 +1,7 @@
 #include "ui/pass_worker.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -8,7 +9,13 @@
 
 #include "ui/handler_guard.h"
 
-void RunOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& interrupt) {
+namespace {
+// How often the window looks at the worker, in milliseconds: the longest a finished pass waits.
+constexpr int PollInterval = 5;
+}  // namespace
+
+void RunOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& interrupt,
+                 const std::function<void()>& tick) {
     QEventLoop loop;
     std::exception_ptr error;
     std::atomic<bool> done{false};
@@ -19,15 +26,26 @@ void RunOnWorker(const std::function<void()>& work, bool userInput, const std::f
             error = std::current_exception();
         }
         done.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
 
+    // The worker posts nothing to the window: the window's thread looks at it now and then.
+    // (Qt's own libraries are not visible to the thread sanitizer, so what crosses between
+    // the threads is only the program's own atomics.)
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (tick) tick();
+        if (done.load()) loop.quit();
+    });
+    poll.start(PollInterval);
     const int savedDepth = HandlerDepth();
     SetHandlerDepth(0);
     loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     SetHandlerDepth(savedDepth);
+    poll.stop();
     if (!done.load() && interrupt) interrupt();
     worker.join();
+    if (tick) tick();
     if (error) std::rethrow_exception(error);
 }
 
