@@ -7,6 +7,12 @@
 #include "engine/kavo_network.h"
 #include "ui/error_display.h"
 
+namespace {
+// How often the window's thread looks for finished rows, in milliseconds.
+constexpr int PollInterval = 20;
+}  // namespace
+
+// A forward computation writes the neurons' outputs, so each worker codes on a pair of its own.
 struct TSweepRunner::Networks {
     KAVO_NETWORK Encoding;
     KAVO_NETWORK Decoding;
@@ -15,19 +21,18 @@ struct TSweepRunner::Networks {
 TSweepRunner::TSweepRunner(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, Picture source,
                            const PassSettings& settings, int threads, QObject* parent)
     : QObject(parent), source_(std::move(source)), settings_(settings) {
-    threads = std::max(threads, 1);
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < std::max(threads, 1); ++i) {
         networks_.push_back(std::make_unique<Networks>());
         CopyNetwork(encoding, networks_.back()->Encoding);
         CopyNetwork(decoding, networks_.back()->Decoding);
-        free_.push_back(networks_.back().get());
     }
-    pool_.setMaxThreadCount(threads);
+    poll_.setInterval(PollInterval);
+    connect(&poll_, &QTimer::timeout, this, &TSweepRunner::Collect);
 }
 
 TSweepRunner::~TSweepRunner() {
     cancel_.store(true);
-    pool_.waitForDone();
+    Join();
 }
 
 void TSweepRunner::Start(int firstBits, int lastBits) {
@@ -37,54 +42,68 @@ void TSweepRunner::Start(int firstBits, int lastBits) {
     error_.clear();
     cancelled_ = false;
     total_ = std::max(lastBits - firstBits + 1, 0);
-    pending_ = total_;
     if (total_ == 0) {
         emit Finished();
         return;
     }
-    for (int bits = firstBits; bits <= lastBits; ++bits) {
-        SweepSetup setup;
-        setup.Coder.BlockX = settings_.BlockX;
-        setup.Coder.BlockY = settings_.BlockY;
-        setup.FirstBits = bits;
-        setup.LastBits = bits;
-        setup.Levels = {settings_.Levels};
-        pool_.start([this, setup] {
-            Networks* own = nullptr;
-            {
-                // No more tasks run at once than there are pairs.
-                const std::lock_guard<std::mutex> lock(freeLock_);
-                own = free_.back();
-                free_.pop_back();
-            }
-            std::vector<SweepRow> rows;
-            QString error;
-            try {
-                SweepControl control;
-                control.Cancel = &cancel_;
-                rows = RunSweep(setup, source_, own->Encoding, own->Decoding, control).Rows;
-            } catch (...) {
-                error = QString::fromStdString(ExceptionMessage(std::current_exception()));
-            }
-            {
-                const std::lock_guard<std::mutex> lock(freeLock_);
-                free_.push_back(own);
-            }
-            QMetaObject::invokeMethod(
-                this, [this, rows, error] { TaskDone(rows, error); }, Qt::QueuedConnection);
-        });
+    const int count = std::min(total_, static_cast<int>(networks_.size()));
+    {
+        const std::lock_guard<std::mutex> lock(shared_.Lock);
+        shared_.Bits.clear();
+        for (int bits = lastBits; bits >= firstBits; --bits) shared_.Bits.push_back(bits);
+        shared_.Rows.clear();
+        shared_.Errors.clear();
+        shared_.WorkersLeft = count;
     }
+    for (int i = 0; i < count; ++i) workers_.emplace_back([this, i] { Work(*networks_[static_cast<std::size_t>(i)]); });
+    poll_.start();
 }
 
 void TSweepRunner::Cancel() {
     if (Running()) cancel_.store(true);
 }
 
-void TSweepRunner::TaskDone(const std::vector<SweepRow>& rows, const QString& error) {
-    if (!error.isEmpty() && error_.isEmpty()) {
-        error_ = error;
-        cancel_.store(true);  // the other bit counts would fail alike
+void TSweepRunner::Work(Networks& networks) {
+    SweepSetup setup;
+    setup.Coder.BlockX = settings_.BlockX;
+    setup.Coder.BlockY = settings_.BlockY;
+    setup.Levels = {settings_.Levels};
+    SweepControl control;
+    control.Cancel = &cancel_;
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(shared_.Lock);
+            if (shared_.Bits.empty() || cancel_.load()) break;
+            setup.FirstBits = setup.LastBits = shared_.Bits.back();
+            shared_.Bits.pop_back();
+        }
+        std::vector<SweepRow> rows;
+        std::string error;
+        try {
+            rows = RunSweep(setup, source_, networks.Encoding, networks.Decoding, control).Rows;
+        } catch (...) {
+            error = ExceptionMessage(std::current_exception());
+            cancel_.store(true);  // the other bit counts would fail alike
+        }
+        const std::lock_guard<std::mutex> lock(shared_.Lock);
+        for (SweepRow& row : rows) shared_.Rows.push_back(std::move(row));
+        if (!error.empty()) shared_.Errors.push_back(std::move(error));
     }
+    const std::lock_guard<std::mutex> lock(shared_.Lock);
+    --shared_.WorkersLeft;
+}
+
+void TSweepRunner::Collect() {
+    std::vector<SweepRow> rows;
+    std::vector<std::string> errors;
+    bool ended = false;
+    {
+        const std::lock_guard<std::mutex> lock(shared_.Lock);
+        rows.swap(shared_.Rows);
+        errors.swap(shared_.Errors);
+        ended = shared_.WorkersLeft == 0;
+    }
+    if (!errors.empty() && error_.isEmpty()) error_ = QString::fromStdString(errors.front());
     for (const SweepRow& row : rows) {
         const auto at = std::upper_bound(rows_.begin(), rows_.end(), row.Bits,
                                          [](int bits, const SweepRow& r) { return bits < r.Bits; });
@@ -92,7 +111,14 @@ void TSweepRunner::TaskDone(const std::vector<SweepRow>& rows, const QString& er
         rows_.insert(at, row);
         emit RowAdded(index);
     }
-    if (--pending_ > 0) return;
+    if (!ended) return;
+    Join();
     cancelled_ = static_cast<int>(rows_.size()) < total_;
     emit Finished();
+}
+
+void TSweepRunner::Join() {
+    poll_.stop();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
 }

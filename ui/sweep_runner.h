@@ -1,16 +1,21 @@
-// The rate-distortion sweep of the window's picture and networks on worker threads: one
-// task per bit count, each on copies of the networks, so that the window goes on (and may
-// go on learning) while it runs. Rows arrive on the window's thread. Every copy is made
-// when the runner is made: building a network draws from the program's random source,
-// which a training pass may be using by the time a sweep starts.
+// The rate-distortion sweep of the window's picture and networks on worker threads: the
+// bit counts are shared out among the workers, each coding on copies of the networks of its
+// own, so that the window goes on (and may go on learning) while it runs. Every copy is made
+// when the runner is made: building a network draws from the program's random source, which
+// a training pass may be using by the time a sweep starts.
+//
+// The workers hand their rows over under a lock of this program's own, and the window's
+// thread looks for them now and then: nothing crosses the threads through Qt, whose
+// libraries the thread sanitizer cannot see into.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "compare/sweep.h"
@@ -21,9 +26,9 @@ class TSweepRunner : public QObject {
     Q_OBJECT
 
 public:
-    // Takes copies of the networks (one pair for each task that runs at once), the picture
-    // and the settings (block size and levels; the bits are the sweep's) as they are now.
-    // `threads` tasks run at once (at least 1).
+    // Takes copies of the networks (one pair for each worker), the picture and the settings
+    // (block size and levels; the bits are the sweep's) as they are now. Up to `threads`
+    // workers run at once (at least 1).
     TSweepRunner(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, Picture source,
                  const PassSettings& settings, int threads, QObject* parent = nullptr);
     // Cancels and waits for the rows under way.
@@ -35,34 +40,41 @@ public:
     // No further row starts; the rows under way finish and are kept.
     void Cancel();
 
-    bool Running() const { return pending_ > 0; }
+    bool Running() const { return !workers_.empty(); }
     // After the end: whether Cancel (or a failed row) left rows out.
     bool Cancelled() const { return cancelled_; }
     // The first failure's message (Czech), empty when every row was made.
     const QString& Error() const { return error_; }
-    // The rows made so far, bits ascending.
+    // The rows taken over so far, bits ascending.
     const std::vector<SweepRow>& Rows() const { return rows_; }
     int Total() const { return total_; }
 
 signals:
     void RowAdded(int index);
-    // Every task has ended: all rows made, cancelled or failed.
+    // Every worker has ended: all rows made, cancelled or failed.
     void Finished();
 
 private:
     struct Networks;
-    void TaskDone(const std::vector<SweepRow>& rows, const QString& error);
+    // What the workers share, under `lock`.
+    struct Shared {
+        std::mutex Lock;
+        std::vector<int> Bits;           // bit counts not taken yet, the next one last
+        std::vector<SweepRow> Rows;      // made and not yet taken over by the window
+        std::vector<std::string> Errors;
+        int WorkersLeft = 0;
+    };
+    void Work(Networks& networks);
+    void Collect();
+    void Join();
 
-    // A forward computation writes the neurons' outputs, so each running task codes on a
-    // pair of its own, taken from the free ones and given back at its end.
     std::vector<std::unique_ptr<Networks>> networks_;
-    std::vector<Networks*> free_;
-    std::mutex freeLock_;
     Picture source_;
     PassSettings settings_;
-    QThreadPool pool_;
+    Shared shared_;
     std::atomic<bool> cancel_{false};
-    int pending_ = 0;  // tasks that have not reported yet
+    std::vector<std::thread> workers_;
+    QTimer poll_;
     int total_ = 0;
     bool cancelled_ = false;
     QString error_;
