@@ -2,7 +2,8 @@
 # Builds the test programs of the engine, the coder and the window with ThreadSanitizer
 # (clang) in a tree of their own and runs the tests that use more than one thread: the
 # engine's busy guard, the coder's two-thread passes and their ring of codes, and the
-# window's training and compression passes on worker threads, and its quality curve.
+# window's training and compression passes on worker threads, its quality curve and the
+# measures of each pass.
 #   scripts/test-thread-sanitize.sh [DIR]      (default build/tsan)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,5 +21,5 @@ export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppres
 export QT_QPA_PLATFORM=offscreen
 "$dir/tests/engine/kavo_engine_tests" --gtest_brief=1 --gtest_filter='Compute.BusyKeepsPassesOnOneNetworkApart:KernelsTest.ForwardOfItsOwn*'
 "$dir/tests/coder/kavo_coder_tests" --gtest_brief=1 --gtest_filter='*PassThreads*:LearnBlocks.*:*CodeRing*:TrainPass.*:CompressPass.*:Passes.*'
-"$dir/tests/ui/ui_tests" --gtest_brief=1 --gtest_filter='TrainingPass.*:WorkCommands.*:CoderCommands.*:QualityCurve.*'
+"$dir/tests/ui/ui_tests" --gtest_brief=1 --gtest_filter='TrainingPass.*:WorkCommands.*:CoderCommands.*:QualityCurve.*:Measures.*:CompressedFile*'
 echo "ThreadSanitizer: no reports"

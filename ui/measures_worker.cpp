@@ -1,9 +1,20 @@
 #include "ui/measures_worker.h"
 
+#include <QTimer>
 #include <exception>
 #include <utility>
 
-TMeasuresWorker::TMeasuresWorker(QObject* parent) : QObject(parent) {}
+namespace {
+
+// How often the window's thread looks for a finished measurement.
+constexpr int PollMilliseconds = 10;
+
+}  // namespace
+
+TMeasuresWorker::TMeasuresWorker(QObject* parent) : QObject(parent), poll_(new QTimer(this)) {
+    poll_->setInterval(PollMilliseconds);
+    connect(poll_, &QTimer::timeout, this, &TMeasuresWorker::Collect);
+}
 
 TMeasuresWorker::~TMeasuresWorker() {
     if (thread_.joinable()) thread_.join();
@@ -30,16 +41,23 @@ void TMeasuresWorker::Start(Job job) {
         } catch (const std::exception&) {
             // Out of memory for the measurement: the pass simply has no figures.
         }
-        // Delivered through this object's event queue: dropped if it is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, pass = job.Pass, measures] { Finished(pass, measures); }, Qt::QueuedConnection);
+        const std::lock_guard lock(resultMutex_);
+        result_ = Result{job.Pass, std::move(measures)};
     });
+    poll_->start();
 }
 
-void TMeasuresWorker::Finished(std::uint64_t pass, std::optional<PictureMeasures> measures) {
+void TMeasuresWorker::Collect() {
+    std::optional<Result> result;
+    {
+        const std::lock_guard lock(resultMutex_);
+        result.swap(result_);
+    }
+    if (!result) return;
+    poll_->stop();
     if (thread_.joinable()) thread_.join();
     running_ = false;
-    emit Measured(pass, measures);
+    emit Measured(result->Pass, result->Measures);
     if (pending_) {
         Job next = std::move(*pending_);
         pending_.reset();

@@ -6,11 +6,14 @@
 
 #include <QObject>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "coder/picture.h"
 #include "ui/picture_measures.h"
+
+class QTimer;
 
 class TMeasuresWorker : public QObject {
     Q_OBJECT
@@ -38,10 +41,20 @@ private:
         Picture Rebuilt;
         double EstimateBytes = 0;
     };
+    struct Result {
+        std::uint64_t Pass = 0;
+        std::optional<PictureMeasures> Measures;
+    };
     void Start(Job job);
-    void Finished(std::uint64_t pass, std::optional<PictureMeasures> measures);
+    // Called by the poll timer on this object's thread: hands over a finished measurement.
+    void Collect();
 
     std::thread thread_;
     bool running_ = false;
     std::optional<Job> pending_;
+    QTimer* poll_ = nullptr;
+    // The measuring thread leaves its result here; nothing else crosses between the threads,
+    // so the thread sanitizer sees every crossing.
+    std::mutex resultMutex_;
+    std::optional<Result> result_;
 };
