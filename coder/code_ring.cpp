@@ -6,7 +6,7 @@
 
 CodeRing::CodeRing(int codeSize, std::uint64_t entries)
     : CodeSize(static_cast<std::uint64_t>(std::max(codeSize, 1))), Entries(std::max<std::uint64_t>(entries, 1)),
-      Codes(CodeSize * Entries)
+      Codes(CodeSize * Entries), Stage(CodeSize * PublishEvery)
 {
 }
 
@@ -19,32 +19,48 @@ std::uint64_t CodeRing::EntriesFor(int codeSize)
 
 double* CodeRing::Slot()
 {
-    if (Made - KnownTaken >= Entries) {
-        // Full as far as the writer knows: the reader must have taken code Made - Entries.
-        const std::uint64_t needed = Made - Entries + 1;
-        PublishMade();
-        WaitUntil([&] {
-            KnownTaken = Consumed.load(std::memory_order_acquire);
-            return KnownTaken >= needed || GivenUp.load(std::memory_order_acquire);
-        });
-        if (KnownTaken < needed)
-            return nullptr;
-    }
-    if (GivenUp.load(std::memory_order_relaxed))
+    if (Staged == PublishEvery && !Flush())
         return nullptr;
-    return Codes.data() + Index(Made);
+    if (ReaderGone || GivenUp.load(std::memory_order_relaxed))
+        return nullptr;
+    return Stage.data() + Staged * CodeSize;
 }
 
 void CodeRing::Push()
 {
-    ++Made;
-    if (Made % PublishEvery == 0)
-        PublishMade();
+    ++Staged;
+}
+
+bool CodeRing::Flush()
+{
+    for (std::uint64_t moved = 0; moved < Staged;) {
+        if (Made - KnownTaken >= Entries) {
+            // Full as far as the writer knows: the reader must have taken code Made - Entries.
+            const std::uint64_t needed = Made - Entries + 1;
+            PublishMade();
+            WaitUntil([&] {
+                KnownTaken = Consumed.load(std::memory_order_acquire);
+                return KnownTaken >= needed || GivenUp.load(std::memory_order_acquire);
+            });
+            if (KnownTaken < needed) {
+                ReaderGone = true;
+                Staged = 0;
+                return false;
+            }
+        }
+        const std::uint64_t count = std::min(Entries - (Made - KnownTaken), Staged - moved);
+        for (std::uint64_t c = 0; c < count; ++c, ++moved, ++Made)
+            std::copy_n(Stage.data() + moved * CodeSize, CodeSize, Codes.data() + Index(Made));
+    }
+    Staged = 0;
+    PublishMade();
+    return true;
 }
 
 bool CodeRing::Drain()
 {
-    PublishMade();
+    if (!Flush())
+        return false;
     WaitUntil([&] {
         KnownTaken = Consumed.load(std::memory_order_acquire);
         return KnownTaken >= Made || GivenUp.load(std::memory_order_acquire);
@@ -78,7 +94,7 @@ void CodeRing::Pop()
 
 void CodeRing::Close()
 {
-    PublishMade();
+    Flush();
     Closed.store(true, std::memory_order_release);
 }
 

@@ -8,9 +8,11 @@
 
 // A ring of codes of one size between exactly one writing and one reading thread. Each side
 // publishes its count in batches and reads the other's only when the one it knows has run
-// out, so that the counts do not travel between the cores with every code. The ring is long
-// enough for the writer to run ahead by milliseconds of work while the reader waits for a
-// core that other programs hold.
+// out, so that the counts do not travel between the cores with every code. The writer
+// gathers a batch of codes of its own before it moves them into the ring, so that its
+// thread does not wait for the ring's memory, which the reader's core holds, after every
+// code. The ring is long enough for the writer to run ahead by milliseconds of work while
+// the reader waits for a core that other programs hold.
 class CodeRing {
 public:
     // Room for `entries` codes (at least 1) of `codeSize` values each (at least 1 is kept).
@@ -29,7 +31,7 @@ public:
     // false when the reader gave up first.
     bool Drain();
     // Codes pushed so far.
-    std::uint64_t Pushed() const { return Made; }
+    std::uint64_t Pushed() const { return Made + Staged; }
 
     // ---- the reading thread ----
     // The next code in order, after waiting for it; nullptr once the writer has closed the
@@ -47,16 +49,23 @@ public:
 private:
     std::uint64_t Index(std::uint64_t code) const { return code % Entries * CodeSize; }
     void PublishMade() { Produced.store(Made, std::memory_order_release); }
+    // Moves the gathered codes into the ring as room comes and publishes them; false when
+    // the reader gave up first.
+    bool Flush();
 
     static constexpr std::uint64_t PublishEvery = 16;
     const std::uint64_t CodeSize;
     const std::uint64_t Entries;
     std::vector<double> Codes;
-    // The writer's own counts.
+    // The writer's own counts, and the codes it has gathered but not moved into the ring.
     std::uint64_t Made = 0;
     std::uint64_t KnownTaken = 0;
-    // The reader's own counts.
-    std::uint64_t Taken = 0;
+    std::vector<double> Stage;
+    std::uint64_t Staged = 0;
+    bool ReaderGone = false;
+    // The reader's own counts, on a cache line of their own (each thread writes its counts
+    // with every code).
+    alignas(64) std::uint64_t Taken = 0;
     std::uint64_t KnownMade = 0;
     // Shared, each on a cache line of its own.
     alignas(64) std::atomic<std::uint64_t> Produced{0};

@@ -137,7 +137,10 @@ private:
     double* Block = nullptr;
 };
 
-class KAVO_NETWORK {
+// A network starts a cache line of its own, so that two networks learning on two threads
+// (the training pass's coding and decoding networks, side by side in their owner) do not
+// share one.
+class alignas(64) KAVO_NETWORK {
 public:
     int LayerCount = 0;
     KAVO_LAYER* Layers = nullptr;

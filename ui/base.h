@@ -92,6 +92,10 @@ public:
     CoderShapes Shapes;
     // The size estimate LabelNeuron shows, in bytes.
     double ShownEstimate = 0;
+    // The levels the compression pass codes on (Síť → Kódovat na úrovních učení).
+    CodeLevels Levels = CodeLevels::Coding;
+    // The passes' settings as the controls show them: block size, bits, levels.
+    PassSettings ReadPassSettings() const;
 
     // Event handlers. Each takes the control that raised the event and passes it on.
     void FormCreate(QObject* Sender);
@@ -172,7 +176,6 @@ private:
     void FollowBottomAnchors();
     class PassScope;
     void SetPassRunning(bool running, bool training);
-    PassSettings ReadPassSettings() const;
     // Runs the work on a worker thread while the window keeps handling events.
     void RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick = {});
 

@@ -20,11 +20,14 @@ std::string LowerExtension(const std::string& fileName) {
 
 DroppedFileKind KindOfDroppedFile(const std::string& fileName) {
     const std::string extension = LowerExtension(fileName);
-    if (extension == ".bmp" || extension == ".jpg" || extension == ".jpeg") return DroppedFileKind::Picture;
+    if (extension == ".bmp" || extension == ".jpg" || extension == ".jpeg" || extension == ".kvb")
+        return DroppedFileKind::Picture;
     if (extension == ".ini") return DroppedFileKind::Network;
     if (extension == ".kavo") return DroppedFileKind::Work;
     return DroppedFileKind::Other;
 }
+
+bool IsCompressedFileName(const std::string& fileName) { return LowerExtension(fileName) == ".kvb"; }
 
 std::string ExportFileName(const std::string& fileName) {
     const std::string extension = LowerExtension(fileName);

@@ -13,10 +13,13 @@ std::string ChangeFileExt(const std::string& fileName, const std::string& extens
 std::string LowerExtension(const std::string& fileName);
 
 // What a file dropped on the window is taken for, by its name's ending in any letter case:
-// ".bmp", ".jpg" and ".jpeg" (the endings the picture dialog lists) a picture, ".ini" a
-// network file, ".kavo" a work file; any other name is refused.
+// ".bmp", ".jpg", ".jpeg" and the compressed ".kvb" (the endings the picture dialog lists)
+// a picture, ".ini" a network file, ".kavo" a work file; any other name is refused.
 enum class DroppedFileKind { Picture, Network, Work, Other };
 DroppedFileKind KindOfDroppedFile(const std::string& fileName);
+
+// A compressed picture of this program: the name ends in ".kvb" in any letter case.
+bool IsCompressedFileName(const std::string& fileName);
 
 // The name the rebuilt picture is saved under: as given when it ends in ".png", ".bmp",
 // ".jpg" or ".jpeg" (any letter case), otherwise with ".png" appended (PNG is the default).

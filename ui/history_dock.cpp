@@ -15,6 +15,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "ui/chart_range.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
 #include "ui/handler_guard.h"
@@ -22,24 +23,6 @@
 namespace {
 
 constexpr const char* CsvFilter = "Soubory CSV (*.csv)|*.csv";
-
-// The smallest and largest of the values that are finite (and above 0 where `positive`).
-struct Range {
-    double Low = std::numeric_limits<double>::infinity();
-    double High = -std::numeric_limits<double>::infinity();
-    void Take(double value) {
-        if (!std::isfinite(value)) return;
-        Low = std::min(Low, value);
-        High = std::max(High, value);
-    }
-    bool Empty() const { return Low > High; }
-};
-
-void SetRange(QAbstractAxis* axis, Range range, double fallbackLow, double fallbackHigh) {
-    if (range.Empty()) range = Range{fallbackLow, fallbackHigh};
-    if (range.Low == range.High) range.High = range.Low + 1;
-    axis->setRange(range.Low, range.High);
-}
 
 }  // namespace
 
@@ -136,7 +119,7 @@ void THistoryDock::Redraw() {
     chart_->addAxis(error, Qt::AlignLeft);
     chart_->addAxis(psnr, Qt::AlignRight);
 
-    Range patternRange, errorRange, psnrRange;
+    ChartRange patternRange, errorRange, psnrRange;
     const auto& runs = history_.Runs();
     for (std::size_t r = 0; r < runs.size(); ++r) {
         // The legend names each run by its shape once; the axes tell the two lines apart.
@@ -170,8 +153,8 @@ void THistoryDock::Redraw() {
         psnrLine->attachAxis(patterns);
         psnrLine->attachAxis(psnr);
     }
-    SetRange(patterns, patternRange, logarithmic ? 1 : 0, logarithmic ? 10 : 1);
+    SetAxisRange(patterns, patternRange, logarithmic ? 1 : 0, logarithmic ? 10 : 1);
     errorRange.Low = std::min(errorRange.Low, 0.0);
-    SetRange(error, errorRange, 0, 1);
-    SetRange(psnr, psnrRange, 0, 1);
+    SetAxisRange(error, errorRange, 0, 1);
+    SetAxisRange(psnr, psnrRange, 0, 1);
 }

@@ -10,17 +10,22 @@
 #include <QTimer>
 
 #include "ui/app_icon.h"
+#include "ui/compressed_commands.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
+#include "ui/levels_choice.h"
 #include "ui/measures_menu.h"
+#include "ui/quality_curve_dialog.h"
 
 namespace {
 
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
-std::vector<WindowPart> AddedWindowParts() { return {InstallMeasures}; }
+std::vector<WindowPart> AddedWindowParts() {
+    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallQualityCurve};
+}
 
 }  // namespace
 

@@ -55,6 +55,7 @@ PassSettings TFormBase::ReadPassSettings() const {
     settings.BlockX = LeadingInt(TextOf(EditX));
     settings.BlockY = LeadingInt(TextOf(EditY));
     settings.Bits = TrackBarBits->value();
+    settings.Levels = Levels;
     return settings;
 }
 

@@ -6,7 +6,7 @@
 #include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
-#include "pictureio/picture_loader.h"
+#include "ui/source_picture.h"
 
 void TFormBase::ButtonSourceClick(QObject* Sender) {
     if (!OpenDialogSource->Execute()) return;
@@ -15,7 +15,7 @@ void TFormBase::ButtonSourceClick(QObject* Sender) {
 
 void TFormBase::LoadSourceFile(const std::string& fileName, QObject* Sender) {
     // Decoded whole into a local first: a file that cannot be read changes nothing.
-    Picture loaded = LoadPictureFile(fileName);
+    Picture loaded = LoadSourcePicture(fileName);
     ImageSource->Bitmap = std::move(loaded);
     SourceFileName = fileName;
     OpenDialogSource->FileName = fileName;

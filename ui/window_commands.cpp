@@ -78,7 +78,7 @@ void TMainWindow::DropFile(const QString& fileName) {
             break;
         default:
             throw std::runtime_error("Soubor „" + name +
-                                     "“ nelze otevřít: přetáhnout lze obrázek (BMP, JPEG), síť (INI) nebo práci (KAVO).");
+                                     "“ nelze otevřít: přetáhnout lze obrázek (BMP, JPEG, KVB), síť (INI) nebo práci (KAVO).");
         }
     });
     UpdateActions();

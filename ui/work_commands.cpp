@@ -9,7 +9,7 @@
 #include "ui/base.h"
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
-#include "pictureio/picture_loader.h"
+#include "ui/source_picture.h"
 
 void TFormBase::SaveWorkFile(const std::string& fileName) {
     WorkSettings settings;
@@ -33,7 +33,7 @@ void TFormBase::OpenWorkFile(const std::string& fileName, QObject* Sender) {
     std::string pictureError;
     if (!settings.PictureFile.empty()) {
         try {
-            picture = LoadPictureFile(settings.PictureFile);
+            picture = LoadSourcePicture(settings.PictureFile);
         } catch (const std::exception& error) {
             pictureError = error.what();
         }

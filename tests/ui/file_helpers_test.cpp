@@ -75,6 +75,7 @@ TEST(DroppedFiles, TakeTheDialogsEndingsInAnyCaseAndNothingElse) {
         {"/x/a.bmp", DroppedFileKind::Picture},  {"/x/a.JPEG", DroppedFileKind::Picture},
         {"a.Jpg", DroppedFileKind::Picture},     {"/x/net.INI", DroppedFileKind::Network},
         {"w.kavo", DroppedFileKind::Work},       {"/x/a.png", DroppedFileKind::Other},
+        {"/x/a.KVB", DroppedFileKind::Picture},  {"/x/a.kvb.ini", DroppedFileKind::Network},
         {"/x/a.jpg.txt", DroppedFileKind::Other}, {"/x.bmp/a", DroppedFileKind::Other},
         {"bmp", DroppedFileKind::Other},         {"", DroppedFileKind::Other},
     };
