@@ -151,6 +151,9 @@ public:
     void DragMove(QPoint cursor);
     void DragEnd();
 
+    // Shows the progress of a training pass on the bar (called from its worker by name).
+    Q_INVOKABLE void ShowProgress(int done, int total);
+
 signals:
     // After every compression pass that ran, once the labels show its result.
     void CompressionPassDone(const PassReport& report);
@@ -164,7 +167,6 @@ signals:
     void PassStatusChanged(const QString& text);
 
 protected:
-    void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -174,7 +176,6 @@ private:
     void FollowBottomAnchors();
     class PassScope;
     void SetPassRunning(bool running, bool training);
-    void ShowProgress(int done, int total);
     // Runs the work on a worker thread while the window keeps handling events.
     void RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick = {});
 

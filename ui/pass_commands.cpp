@@ -30,18 +30,6 @@ constexpr double DirectPassWork = 4e6;
 // How often the status bar's figures are refreshed during a training pass.
 constexpr int StatusInterval = 250;
 
-// The progress of a training pass, posted by the worker to the form after every cycle, so
-// that the bar shows and paints every cycle, in order. (An event is all the worker hands to
-// Qt: it lets go of it once posted.)
-const QEvent::Type ProgressEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class ProgressEvent : public QEvent {
-public:
-    ProgressEvent(int done, int total) : QEvent(ProgressEventType), Done(done), Total(total) {}
-    const int Done;
-    const int Total;
-};
-
 }  // namespace
 
 // Marks the form as running a pass for its lifetime; a pass inside another (the compression
@@ -141,13 +129,6 @@ void TFormBase::ShowProgress(int done, int total) {
     ProgressBar->setValue(done);
 }
 
-void TFormBase::customEvent(QEvent* event) {
-    if (event->type() == ProgressEventType) {
-        const auto* progress = static_cast<ProgressEvent*>(event);
-        ShowProgress(progress->Done, progress->Total);
-    }
-}
-
 void TFormBase::ButtonNaucitClick(QObject* Sender) {
     // During a pass the button reads "Zastavit" and stops it.
     if (passRunning_) {
@@ -161,7 +142,9 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
     stopRequest_.store(false);
 
     const auto progress = [this](int done, int total) {
-        QCoreApplication::postEvent(this, new ProgressEvent(done, total));
+        // Called by name: Qt then makes and reads the call's event in its own code alone, so
+        // the worker hands over nothing that the thread sanitizer cannot follow.
+        QMetaObject::invokeMethod(this, "ShowProgress", Qt::QueuedConnection, Q_ARG(int, done), Q_ARG(int, total));
         if (WorkerProgress) WorkerProgress(done, total);
     };
     // The status bar's figures, from the worker's block count as the window looks at it.
@@ -186,12 +169,12 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
             },
             true, tick);
     } catch (...) {
-        QCoreApplication::sendPostedEvents(this, ProgressEventType);
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         CheckBoxStart->setChecked(startRequest);
         throw;
     }
     // The last cycles' progress may still wait in the queue.
-    QCoreApplication::sendPostedEvents(this, ProgressEventType);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     CheckBoxStart->setChecked(startRequest);
     if (!result.Ran) return;
     LabelCelkem->SetCaption(PatternText(result.PatternCount, DecimalSeparator()));
