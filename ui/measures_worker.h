@@ -44,6 +44,7 @@ private:
     struct Result {
         std::uint64_t Pass = 0;
         std::optional<PictureMeasures> Measures;
+        Job Done;  // its pictures' memory is used again for a later job
     };
     void Start(Job job);
     // Called by the poll timer on this object's thread: hands over a finished measurement.
@@ -52,6 +53,10 @@ private:
     std::thread thread_;
     bool running_ = false;
     std::optional<Job> pending_;
+    // The pictures of a finished job, whose memory the next job copies into: a fresh copy of
+    // a 12-megapixel picture spends far longer in page faults than in copying, and it is made
+    // on the window's thread.
+    std::optional<Job> spare_;
     QTimer* poll_ = nullptr;
     // The measuring thread leaves its result here; nothing else crosses between the threads,
     // so the thread sanitizer sees every crossing.
