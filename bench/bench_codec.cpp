@@ -21,12 +21,10 @@
 
 #include <vector>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     BenchOptions options;
     options.PicturePath = KAVO_BENCH_PICTURE;
-    if (!ParseBenchOptions(argc, argv, "kavo_bench_codec", false, options))
-        return 2;
+    if (!ParseBenchOptions(argc, argv, "kavo_bench_codec", false, options)) return 2;
     const BenchPicture loaded = LoadBenchPicture(options.PicturePath);
     Picture source;
     source.Width = loaded.Width;
@@ -46,8 +44,7 @@ int main(int argc, char** argv)
 
     std::vector<double> encode, decode, compress, decodeJpeg;
     std::vector<std::uint8_t> file = EncodeCompressed(encoding, decoding, source, settings);
-    const CodedPicture jpeg =
-        CodeNearestSize(ReferenceCodec::Jpeg, source, static_cast<std::int64_t>(file.size()));
+    const CodedPicture jpeg = CodeNearestSize(ReferenceCodec::Jpeg, source, static_cast<std::int64_t>(file.size()));
     Picture destination;
     destination.Reset(source.Width, source.Height);
     Picture fromJpeg;

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <iostream>
 
-bool ParseBenchOptions(int argc, char** argv, const char* program, bool workloads, BenchOptions& options)
-{
+bool ParseBenchOptions(int argc, char** argv, const char* program, bool workloads, BenchOptions& options) {
     const auto usage = [&] {
         std::cerr << "usage: " << program << " [--reps N]" << (workloads ? " [--workload NAME]" : "")
                   << " [--picture FILE.bmp]\n";
@@ -20,8 +19,7 @@ bool ParseBenchOptions(int argc, char** argv, const char* program, bool workload
             const char* text = argv[++i];
             const char* end = text + std::strlen(text);
             const auto result = std::from_chars(text, end, options.Repetitions);
-            if (result.ec != std::errc() || result.ptr != end)
-                return usage();
+            if (result.ec != std::errc() || result.ptr != end) return usage();
             options.Repetitions = std::clamp(options.Repetitions, 1, 1000);
         } else if (arg == "--picture" && hasValue) {
             options.PicturePath = argv[++i];
@@ -34,8 +32,7 @@ bool ParseBenchOptions(int argc, char** argv, const char* program, bool workload
     return true;
 }
 
-BenchPicture LoadBenchPicture(const std::string& path)
-{
+BenchPicture LoadBenchPicture(const std::string& path) {
     BenchPicture source;
     if (ReadBmp24(path, source)) {
         std::cerr << "picture: " << path << " (" << source.Width << "x" << source.Height << ")\n";
@@ -46,24 +43,20 @@ BenchPicture LoadBenchPicture(const std::string& path)
     return Fit(source, 512, 512);
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double Seconds(const std::function<void()>& work)
-{
+double Seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void PrintFigure(const std::string& name, double value, const char* unit, int decimals)
-{
+void PrintFigure(const std::string& name, double value, const char* unit, int decimals) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::cout << name << ' ' << std::string(buffer, result.ptr) << ' ' << unit << '\n' << std::flush;

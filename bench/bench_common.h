@@ -11,7 +11,7 @@
 struct BenchOptions {
     int Repetitions = 5;
     std::string PicturePath;
-    std::string Workload; // empty: all
+    std::string Workload;  // empty: all
 };
 
 // Reads --reps N, --picture FILE.bmp and, when `workloads` is set, --workload NAME.

@@ -52,8 +52,7 @@ namespace {
 constexpr const char* CodingShape = "12-15-8-15-12";
 constexpr const char* DecodingShape = "8-15-12";
 
-PassSettings SettingsOf(int block)
-{
+PassSettings SettingsOf(int block) {
     PassSettings settings;
     settings.BlockX = block;
     settings.BlockY = block;
@@ -61,13 +60,9 @@ PassSettings SettingsOf(int block)
     return settings;
 }
 
-PassSettings DefaultSettings()
-{
-    return SettingsOf(2);
-}
+PassSettings DefaultSettings() { return SettingsOf(2); }
 
-Picture CoderPicture(const BenchPicture& picture)
-{
+Picture CoderPicture(const BenchPicture& picture) {
     Picture result;
     result.Width = picture.Width;
     result.Height = picture.Height;
@@ -78,8 +73,7 @@ Picture CoderPicture(const BenchPicture& picture)
 // The photograph with a black band across its middle half: a large area of inputs that are
 // 0, reached after blocks that are not, so that the weight changes of those inputs have
 // something to shrink.
-Picture DarkPicture(const Picture& photograph)
-{
+Picture DarkPicture(const Picture& photograph) {
     Picture dark = photograph;
     const std::size_t row = std::size_t{3} * static_cast<std::size_t>(dark.Width);
     const auto band = dark.Rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(dark.Height / 4));
@@ -95,12 +89,10 @@ struct TrainBench {
     std::vector<std::unique_ptr<TrainRunner>> Runners;
     std::vector<std::vector<double>> Seconds;
 
-    TrainBench(TrainWork work, bool all) : Work(std::move(work)), Start(std::make_unique<StartingNetworks>(Work))
-    {
+    TrainBench(TrainWork work, bool all) : Work(std::move(work)), Start(std::make_unique<StartingNetworks>(Work)) {
         Add("pass1", MakePassRunner(Work, 1));
         Add("pass2", MakePassRunner(Work, 2));
-        if (!all)
-            return;
+        if (!all) return;
         Add("window", MakePassRunner(Work, PassThreadsAuto));
         Add("engine1", MakeEngineOnlyRunner(Work));
 #ifdef KAVO_BENCH_FANN
@@ -108,16 +100,14 @@ struct TrainBench {
 #endif
     }
 
-    void Add(const char* name, std::unique_ptr<TrainRunner> runner)
-    {
+    void Add(const char* name, std::unique_ptr<TrainRunner> runner) {
         Names.emplace_back(name);
         Runners.push_back(std::move(runner));
         Seconds.emplace_back();
     }
 
     // One cycle of every runner, each from the starting weights.
-    void Measure()
-    {
+    void Measure() {
         for (std::size_t r = 0; r < Runners.size(); ++r) {
             Runners[r]->Reset(*Start);
             Seconds[r].push_back(::Seconds([&] { Runners[r]->Cycle(); }));
@@ -125,18 +115,15 @@ struct TrainBench {
     }
 
     // Median seconds of the runner called `name`; 0 when there is none.
-    double MedianSeconds(const std::string& name) const
-    {
+    double MedianSeconds(const std::string& name) const {
         for (std::size_t r = 0; r < Runners.size(); ++r)
-            if (Names[r] == name)
-                return Median(Seconds[r]);
+            if (Names[r] == name) return Median(Seconds[r]);
         return 0;
     }
 
     double Rate(const std::string& name) const { return StepsPerCycle(Work) / MedianSeconds(name); }
 
-    void Print() const
-    {
+    void Print() const {
         const std::string prefix = "pass.train." + Work.Name + ".";
         for (const std::string& name : Names)
             PrintFigure(prefix + name, Rate(name), "steps/s");
@@ -144,20 +131,17 @@ struct TrainBench {
             PrintFigure(prefix + "ratio1", Rate("pass1") / Rate("fann"), "x", 2);
             PrintFigure(prefix + "ratio2", Rate("pass2") / Rate("fann"), "x", 2);
         }
-        if (MedianSeconds("engine1") > 0)
-            PrintFigure(prefix + "of_engine", Rate("pass1") / Rate("engine1"), "x", 3);
+        if (MedianSeconds("engine1") > 0) PrintFigure(prefix + "of_engine", Rate("pass1") / Rate("engine1"), "x", 3);
         PrintFigure(prefix + "threads", Rate("pass2") / Rate("pass1"), "x", 2);
     }
 };
 
-void NetworkCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
-{
+void NetworkCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output) {
     network.Compute(input, output);
 }
 
 // Seconds of one training click on `picture` with the two shapes, as the window runs it.
-double ClickSeconds(const Picture& picture, const char* codingShape, const char* decodingShape)
-{
+double ClickSeconds(const Picture& picture, const char* codingShape, const char* decodingShape) {
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     encoding.Build(codingShape);
@@ -173,20 +157,18 @@ double ClickSeconds(const Picture& picture, const char* codingShape, const char*
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     BenchOptions options;
     options.PicturePath = KAVO_BENCH_PICTURE;
-    if (!ParseBenchOptions(argc, argv, "kavo_bench_passes", false, options))
-        return 2;
+    if (!ParseBenchOptions(argc, argv, "kavo_bench_passes", false, options)) return 2;
     const Picture picture = CoderPicture(LoadBenchPicture(options.PicturePath));
     const PassSettings settings = DefaultSettings();
 
     std::vector<std::unique_ptr<TrainBench>> training;
-    training.push_back(std::make_unique<TrainBench>(
-        TrainWork{"default", picture, SettingsOf(2), CodingShape, DecodingShape}, true));
-    training.push_back(std::make_unique<TrainBench>(
-        TrainWork{"large", picture, SettingsOf(4), "48-24-8-24-48", "8-24-48"}, true));
+    training.push_back(
+        std::make_unique<TrainBench>(TrainWork{"default", picture, SettingsOf(2), CodingShape, DecodingShape}, true));
+    training.push_back(
+        std::make_unique<TrainBench>(TrainWork{"large", picture, SettingsOf(4), "48-24-8-24-48", "8-24-48"}, true));
     training.push_back(std::make_unique<TrainBench>(
         TrainWork{"dark", DarkPicture(picture), SettingsOf(2), CodingShape, DecodingShape}, false));
 
@@ -228,8 +210,7 @@ int main(int argc, char** argv)
         clicks[1].push_back(ClickSeconds(picture, "12-15-8-15-12", "8-15-12"));
     }
     for (const auto& bench : training)
-        if (bench->Work.Name != "dark")
-            bench->Print();
+        if (bench->Work.Name != "dark") bench->Print();
     const TrainBench& photo = *training[0];
     const TrainBench& dark = *training[2];
     PrintFigure("pass.train.dark.pass1", dark.Rate("pass1"), "steps/s");

@@ -18,8 +18,7 @@
 namespace {
 
 // `tile` repeated to width x height.
-Picture Tiled(const BenchPicture& tile, int width, int height)
-{
+Picture Tiled(const BenchPicture& tile, int width, int height) {
     Picture result;
     result.Reset(width, height);
     for (int y = 0; y < height; ++y)
@@ -31,12 +30,10 @@ Picture Tiled(const BenchPicture& tile, int width, int height)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     BenchOptions options;
     options.PicturePath = KAVO_BENCH_PICTURE;
-    if (!ParseBenchOptions(argc, argv, "kavo_bench_quality", false, options))
-        return 2;
+    if (!ParseBenchOptions(argc, argv, "kavo_bench_quality", false, options)) return 2;
     const Picture source = Tiled(LoadBenchPicture(options.PicturePath), 4000, 3000);
     Picture changed = source;
     for (std::size_t i = 0; i < changed.Rgb.size(); ++i)

@@ -106,9 +106,11 @@ int main(int argc, char** argv) {
 
     std::atomic<bool> learning{false};
     form.WorkerProgress = [&](int done, int total) { learning.store(done < total); };
-    const Stalls train = MeasureStalls(application, [&] { form.ButtonNaucit->click(); }, learning);
+    const Stalls train = MeasureStalls(
+        application, [&] { form.ButtonNaucit->click(); }, learning);
     form.WorkerProgress = nullptr;
-    const Stalls compute = MeasureStalls(application, [&] { form.TrackBarBits->setValue(5); }, learning);
+    const Stalls compute = MeasureStalls(
+        application, [&] { form.TrackBarBits->setValue(5); }, learning);
 
     PrintFigure("ui.train.stall.max", train.All, "ms");
     PrintFigure("ui.train.learning.stall.max", train.Learning, "ms");

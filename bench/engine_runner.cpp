@@ -11,16 +11,17 @@ namespace {
 class EngineRunner : public Runner {
 public:
     EngineRunner(const Workload& workload, int threads)
-        : Work(workload), Threads(threads), Block(workload.BlockSize), Code(workload.CodeSize),
-          Output(workload.BlockSize)
-    {
+        : Work(workload),
+          Threads(threads),
+          Block(workload.BlockSize),
+          Code(workload.CodeSize),
+          Output(workload.BlockSize) {
         Encoder.Build(ShapeText(workload.EncoderSizes));
         Decoder.Build(ShapeText(workload.DecoderSizes));
         Middle = Encoder.LayerCount / 2;
     }
 
-    double LearnPass() override
-    {
+    double LearnPass() override {
         bool start = false;
         const BlockFill fill = [this](std::int64_t b, KAVO_DATA& block) {
             const double* values = Work.Blocks.data() + b * Work.BlockSize;
@@ -30,8 +31,7 @@ public:
         return Decoder.Layers[Decoder.LayerCount - 1].Neurons[0].Output;
     }
 
-    double ForwardPass() override
-    {
+    double ForwardPass() override {
         double check = 0;
         for (int b = 0; b < Work.BlockCount; ++b) {
             LoadBlock(b);
@@ -45,9 +45,9 @@ public:
     }
 
 private:
-    void LoadBlock(int b)
-    {
-        const double* values = Work.Blocks.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(Work.BlockSize);
+    void LoadBlock(int b) {
+        const double* values =
+            Work.Blocks.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(Work.BlockSize);
         for (int i = 0; i < Work.BlockSize; ++i)
             Block.Set(i, values[i]);
     }
@@ -62,9 +62,8 @@ private:
     int Middle = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload, int threads)
-{
+std::unique_ptr<Runner> MakeEngineRunner(const Workload& workload, int threads) {
     return std::make_unique<EngineRunner>(workload, threads);
 }

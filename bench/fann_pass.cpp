@@ -20,14 +20,12 @@ struct FannDeleter {
 using FannPtr = std::unique_ptr<fann, FannDeleter>;
 
 // A FANN network of the engine network's layer sizes.
-FannPtr CreateLike(const KAVO_NETWORK& network)
-{
+FannPtr CreateLike(const KAVO_NETWORK& network) {
     std::vector<unsigned int> layers;
     for (int L = 0; L < network.LayerCount; ++L)
         layers.push_back(static_cast<unsigned int>(network.Layers[L].NeuronCount));
     fann* ann = fann_create_standard_array(static_cast<unsigned int>(layers.size()), layers.data());
-    if (ann == nullptr)
-        throw std::runtime_error("FANN could not create a network");
+    if (ann == nullptr) throw std::runtime_error("FANN could not create a network");
     fann_set_activation_function_hidden(ann, FANN_SIGMOID);
     fann_set_activation_function_output(ann, FANN_SIGMOID);
     fann_set_activation_steepness_hidden(ann, 0.5);  // 1 / (1 + e^-x), the engine's Sigmoid
@@ -43,8 +41,7 @@ FannPtr CreateLike(const KAVO_NETWORK& network)
 // previous layer's neurons in order and last from that layer's bias neuron, whose value is
 // +1 where the engine's bias input is -1, so the bias weight is -Bias. The weight changes
 // start at 0 on both sides.
-void CopyWeights(const KAVO_NETWORK& network, fann* ann)
-{
+void CopyWeights(const KAVO_NETWORK& network, fann* ann) {
     for (int L = 1; L < network.LayerCount; ++L) {
         const fann_layer* layer = ann->first_layer + L;
         const int inputs = network.Layers[L - 1].NeuronCount;
@@ -62,8 +59,7 @@ void CopyWeights(const KAVO_NETWORK& network, fann* ann)
 
 class FannPassRunner : public TrainRunner {
 public:
-    explicit FannPassRunner(const TrainWork& work) : Work(work)
-    {
+    explicit FannPassRunner(const TrainWork& work) : Work(work) {
         const StartingNetworks start(work);
         Encoding = CreateLike(start.Encoding);
         Decoding = CreateLike(start.Decoding);
@@ -74,14 +70,12 @@ public:
         Step = 1 / (QuantizationLevels(work.Settings.Bits) - 1);
     }
 
-    void Reset(const StartingNetworks& start) override
-    {
+    void Reset(const StartingNetworks& start) override {
         CopyWeights(start.Encoding, Encoding.get());
         CopyWeights(start.Decoding, Decoding.get());
     }
 
-    void Cycle() override
-    {
+    void Cycle() override {
         const PassSettings& settings = Work.Settings;
         BlockGrid(Work.Source, settings.BlockX, settings.BlockY).ForEach([&](int bx, int by) {
             FillBlockClamped(Work.Source, bx, by, settings.BlockX, settings.BlockY, Block);
@@ -106,7 +100,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TrainRunner> MakeFannPassRunner(const TrainWork& work)
-{
+std::unique_ptr<TrainRunner> MakeFannPassRunner(const TrainWork& work) {
     return std::make_unique<FannPassRunner>(work);
 }

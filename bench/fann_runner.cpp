@@ -15,12 +15,10 @@ struct FannDeleter {
 };
 using FannPtr = std::unique_ptr<fann, FannDeleter>;
 
-FannPtr CreateNetwork(const std::vector<int>& sizes)
-{
+FannPtr CreateNetwork(const std::vector<int>& sizes) {
     std::vector<unsigned int> layers(sizes.begin(), sizes.end());
     fann* ann = fann_create_standard_array(static_cast<unsigned int>(layers.size()), layers.data());
-    if (ann == nullptr)
-        throw std::runtime_error("FANN could not create a network");
+    if (ann == nullptr) throw std::runtime_error("FANN could not create a network");
     fann_set_activation_function_hidden(ann, FANN_SIGMOID);
     fann_set_activation_function_output(ann, FANN_SIGMOID);
     fann_set_training_algorithm(ann, FANN_TRAIN_INCREMENTAL);
@@ -33,13 +31,12 @@ FannPtr CreateNetwork(const std::vector<int>& sizes)
 class FannRunner : public Runner {
 public:
     explicit FannRunner(const Workload& workload)
-        : Work(workload), Encoder(CreateNetwork(workload.EncoderSizes)), Decoder(CreateNetwork(workload.DecoderSizes)),
-          Code(static_cast<std::size_t>(workload.CodeSize))
-    {
-    }
+        : Work(workload),
+          Encoder(CreateNetwork(workload.EncoderSizes)),
+          Decoder(CreateNetwork(workload.DecoderSizes)),
+          Code(static_cast<std::size_t>(workload.CodeSize)) {}
 
-    double LearnPass() override
-    {
+    double LearnPass() override {
         double check = 0;
         for (int b = 0; b < Work.BlockCount; ++b) {
             fann_type* block = BlockAt(b);
@@ -53,8 +50,7 @@ public:
         return check;
     }
 
-    double ForwardPass() override
-    {
+    double ForwardPass() override {
         double check = 0;
         for (int b = 0; b < Work.BlockCount; ++b) {
             fann_run(Encoder.get(), BlockAt(b));
@@ -67,14 +63,12 @@ public:
     }
 
 private:
-    fann_type* BlockAt(int b)
-    {
+    fann_type* BlockAt(int b) {
         return const_cast<fann_type*>(Work.Blocks.data()) +
                static_cast<std::size_t>(b) * static_cast<std::size_t>(Work.BlockSize);
     }
     // Neurons of the encoder's middle layer, whose values the last run left.
-    const fann_neuron* MiddleNeurons() const
-    {
+    const fann_neuron* MiddleNeurons() const {
         return (Encoder->first_layer + Work.EncoderSizes.size() / 2)->first_neuron;
     }
 
@@ -84,9 +78,6 @@ private:
     std::vector<fann_type> Code;
 };
 
-} // namespace
+}  // namespace
 
-std::unique_ptr<Runner> MakeFannRunner(const Workload& workload)
-{
-    return std::make_unique<FannRunner>(workload);
-}
+std::unique_ptr<Runner> MakeFannRunner(const Workload& workload) { return std::make_unique<FannRunner>(workload); }

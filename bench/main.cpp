@@ -29,27 +29,24 @@
 namespace {
 
 struct Measured {
-    std::vector<double> Learn;   // steps per second, one per repetition
-    std::vector<double> Forward; // blocks per second
+    std::vector<double> Learn;    // steps per second, one per repetition
+    std::vector<double> Forward;  // blocks per second
 };
 
 struct Entry {
     std::string Name;
     std::unique_ptr<Runner> Work;
-    bool Forward = true; // the forward work does not depend on the threads of learning
+    bool Forward = true;  // the forward work does not depend on the threads of learning
     Measured Figures;
 };
 
-void Measure(Entry& entry, const Workload& workload, double& sink)
-{
+void Measure(Entry& entry, const Workload& workload, double& sink) {
     const double blocks = workload.BlockCount;
     entry.Figures.Learn.push_back(2 * blocks / Seconds([&] { sink += entry.Work->LearnPass(); }));
-    if (entry.Forward)
-        entry.Figures.Forward.push_back(blocks / Seconds([&] { sink += entry.Work->ForwardPass(); }));
+    if (entry.Forward) entry.Figures.Forward.push_back(blocks / Seconds([&] { sink += entry.Work->ForwardPass(); }));
 }
 
-void RunWorkload(const Workload& workload, int repetitions, double& sink)
-{
+void RunWorkload(const Workload& workload, int repetitions, double& sink) {
     std::vector<Entry> entries;
     entries.push_back({"engine1", MakeEngineRunner(workload, 1), true, {}});
     entries.push_back({"engine2", MakeEngineRunner(workload, PassThreadsAuto), false, {}});
@@ -80,25 +77,24 @@ void RunWorkload(const Workload& workload, int repetitions, double& sink)
     }
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     BenchOptions options;
     options.PicturePath = KAVO_BENCH_PICTURE;
-    if (!ParseBenchOptions(argc, argv, "kavo_bench", true, options))
-        return 2;
+    if (!ParseBenchOptions(argc, argv, "kavo_bench", true, options)) return 2;
     const BenchPicture picture = LoadBenchPicture(options.PicturePath);
     const KAVO_KERNELS kernels = ActiveKernels();
     std::cerr << "kernels: "
-              << (kernels == KAVO_KERNELS::Avx512 ? "avx512" : kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable")
+              << (kernels == KAVO_KERNELS::Avx512 ? "avx512"
+                  : kernels == KAVO_KERNELS::Avx2 ? "avx2"
+                                                  : "portable")
               << "\n";
 
     double sink = 0;
     bool any = false;
     for (const Workload& workload : StandardWorkloads(picture)) {
-        if (!options.Workload.empty() && workload.Name != options.Workload)
-            continue;
+        if (!options.Workload.empty() && workload.Name != options.Workload) continue;
         any = true;
         RunWorkload(workload, options.Repetitions, sink);
     }

@@ -8,10 +8,9 @@
 struct BenchPicture {
     int Width = 0;
     int Height = 0;
-    std::vector<std::uint8_t> Rgb; // Width * Height * 3 bytes: red, green, blue per pixel
+    std::vector<std::uint8_t> Rgb;  // Width * Height * 3 bytes: red, green, blue per pixel
 
-    std::uint8_t Channel(int x, int y, int c) const
-    {
+    std::uint8_t Channel(int x, int y, int c) const {
         return Rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 3 +
                    static_cast<std::size_t>(c)];
     }

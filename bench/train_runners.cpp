@@ -7,8 +7,7 @@
 #include "coder/pass_threads.h"
 #include "tests/engine/reference_engine.h"
 
-StartingNetworks::StartingNetworks(const TrainWork& work)
-{
+StartingNetworks::StartingNetworks(const TrainWork& work) {
     Encoding.Build(work.CodingShape);
     Decoding.Build(work.DecodingShape);
     SeedRandom(20261216);
@@ -16,8 +15,7 @@ StartingNetworks::StartingNetworks(const TrainWork& work)
     Decoding.RandomizeWeights();
 }
 
-double StepsPerCycle(const TrainWork& work)
-{
+double StepsPerCycle(const TrainWork& work) {
     return 2.0 * static_cast<double>(BlockGrid(work.Source, work.Settings.BlockX, work.Settings.BlockY).Count());
 }
 
@@ -27,14 +25,12 @@ class PassRunner : public TrainRunner {
 public:
     PassRunner(const TrainWork& work, int threads) : Work(work), Threads(threads) {}
 
-    void Reset(const StartingNetworks& start) override
-    {
+    void Reset(const StartingNetworks& start) override {
         CopyNetwork(start.Encoding, Encoding);
         CopyNetwork(start.Decoding, Decoding);
     }
 
-    void Cycle() override
-    {
+    void Cycle() override {
         bool startRequest = false;
         TrainPassOn(Encoding, Decoding, Work.Source, Work.Settings, 1, startRequest, nullptr, Threads);
     }
@@ -48,8 +44,7 @@ private:
 
 class EngineOnlyRunner : public TrainRunner {
 public:
-    explicit EngineOnlyRunner(const TrainWork& work) : Work(work)
-    {
+    explicit EngineOnlyRunner(const TrainWork& work) : Work(work) {
         const PassSettings& settings = work.Settings;
         const BlockGrid grid(work.Source, settings.BlockX, settings.BlockY);
         Values = settings.BlockX * settings.BlockY * 3;
@@ -61,14 +56,12 @@ public:
         Count = grid.Count();
     }
 
-    void Reset(const StartingNetworks& start) override
-    {
+    void Reset(const StartingNetworks& start) override {
         CopyNetwork(start.Encoding, Encoding);
         CopyNetwork(start.Decoding, Decoding);
     }
 
-    void Cycle() override
-    {
+    void Cycle() override {
         bool startRequest = false;
         const BlockFill fill = [this](std::int64_t b, KAVO_DATA& block) {
             std::copy_n(Blocks.data() + b * Values, std::min(Values, block.Count), block.Values);
@@ -88,12 +81,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TrainRunner> MakePassRunner(const TrainWork& work, int threads)
-{
+std::unique_ptr<TrainRunner> MakePassRunner(const TrainWork& work, int threads) {
     return std::make_unique<PassRunner>(work, threads);
 }
 
-std::unique_ptr<TrainRunner> MakeEngineOnlyRunner(const TrainWork& work)
-{
+std::unique_ptr<TrainRunner> MakeEngineOnlyRunner(const TrainWork& work) {
     return std::make_unique<EngineOnlyRunner>(work);
 }

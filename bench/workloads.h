@@ -12,13 +12,13 @@ struct Workload {
     std::string Name;
     int BlockWidth = 0;
     int BlockHeight = 0;
-    std::vector<int> EncoderSizes; // e.g. 12-15-8-15-12
-    std::vector<int> DecoderSizes; // e.g. 8-15-12
-    int Levels = 16;               // code levels (4 bits)
-    int BlockSize = 0;             // values per block: BlockWidth * BlockHeight * 3
-    int CodeSize = 0;              // neurons of the encoder's middle layer
+    std::vector<int> EncoderSizes;  // e.g. 12-15-8-15-12
+    std::vector<int> DecoderSizes;  // e.g. 8-15-12
+    int Levels = 16;                // code levels (4 bits)
+    int BlockSize = 0;              // values per block: BlockWidth * BlockHeight * 3
+    int CodeSize = 0;               // neurons of the encoder's middle layer
     int BlockCount = 0;
-    std::vector<double> Blocks;    // BlockCount * BlockSize unit values, blocks in row order
+    std::vector<double> Blocks;  // BlockCount * BlockSize unit values, blocks in row order
 };
 
 // The two standard workloads on the given picture: "default" (2x2 blocks, 12-15-8-15-12

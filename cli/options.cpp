@@ -15,8 +15,7 @@ std::optional<Number> WholeNumber(std::string_view text) {
     return value;
 }
 
-std::optional<std::pair<int, int>> TwoNumbers(std::string_view text, std::string_view separators, int low,
-                                              int high) {
+std::optional<std::pair<int, int>> TwoNumbers(std::string_view text, std::string_view separators, int low, int high) {
     const std::size_t split = text.find_first_of(separators);
     if (split == std::string_view::npos) return std::nullopt;
     const auto first = WholeNumber<int>(text.substr(0, split));
@@ -57,7 +56,8 @@ std::uint64_t ClockSeed() {
 CoderSetup CheckCoderOptions(const CoderOptionTexts& texts) {
     CoderSetup setup;
     const auto block = ParseBlock(texts.Block);
-    if (!block) throw std::invalid_argument("--block: čekám šířku a výšku bloku 1 až 9, např. 2x2, ne „" + texts.Block + "“.");
+    if (!block)
+        throw std::invalid_argument("--block: čekám šířku a výšku bloku 1 až 9, např. 2x2, ne „" + texts.Block + "“.");
     setup.BlockX = block->first;
     setup.BlockY = block->second;
     if (texts.Bits < 1 || texts.Bits > 8) throw std::invalid_argument("--bits: počet bitů musí být od 1 do 8.");

@@ -10,8 +10,7 @@ class ByteWriter {
 public:
     explicit ByteWriter(std::vector<std::uint8_t>& out) : Out(out) {}
 
-    void Put(std::uint64_t value, int bytes)
-    {
+    void Put(std::uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             Out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
@@ -26,21 +25,17 @@ class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> in) : In(in) {}
 
-    bool Get(int bytes, std::uint64_t& value)
-    {
-        if (In.size() - At < static_cast<std::size_t>(bytes))
-            return false;
+    bool Get(int bytes, std::uint64_t& value) {
+        if (In.size() - At < static_cast<std::size_t>(bytes)) return false;
         value = 0;
         for (int i = bytes - 1; i >= 0; --i)
             value = value << 8 | In[At + static_cast<std::size_t>(i)];
         At += static_cast<std::size_t>(bytes);
         return true;
     }
-    bool GetDouble(double& value)
-    {
+    bool GetDouble(double& value) {
         std::uint64_t bits = 0;
-        if (!Get(8, bits))
-            return false;
+        if (!Get(8, bits)) return false;
         value = std::bit_cast<double>(bits);
         return true;
     }

@@ -25,8 +25,7 @@ public:
 
     // Whether blocks of `codeSize` entries, `across` blocks in a row, with levels
     // 0 .. symbols - 1 can be coded: even with one band the models must fit.
-    static bool Fits(std::int64_t codeSize, int symbols, std::int64_t across)
-    {
+    static bool Fits(std::int64_t codeSize, int symbols, std::int64_t across) {
         return codeSize * symbols <= MaxFrequencies && (codeSize == 0 || across <= MaxRowEntries / codeSize);
     }
 

@@ -15,8 +15,7 @@ namespace {
 
 // The layer sizes of `network`, checked to be a plain layered network whose neurons each
 // take every neuron of the layer below, as the file stores it.
-std::vector<int> LayersOf(const KAVO_NETWORK& network)
-{
+std::vector<int> LayersOf(const KAVO_NETWORK& network) {
     std::vector<int> layers;
     for (int L = 0; L < network.LayerCount; ++L) {
         const KAVO_LAYER& layer = network.Layers[L];
@@ -30,8 +29,7 @@ std::vector<int> LayersOf(const KAVO_NETWORK& network)
     return layers;
 }
 
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network)
-{
+void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network) {
     ByteWriter writer(out);
     for (int L = 1; L < network.LayerCount; ++L) {
         const KAVO_LAYER& layer = network.Layers[L];
@@ -45,8 +43,7 @@ void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network)
 }
 
 // Builds the decoding network of `file` and gives it the file's biases and weights.
-void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network)
-{
+void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
     try {
         network.Build(file.Info.DecodingShape);
     } catch (const std::bad_alloc&) {
@@ -72,8 +69,7 @@ void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network)
 }  // namespace
 
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                           const PassSettings& settings)
-{
+                                           const PassSettings& settings) {
     if (!source.IsValid() || source.Width < 1 || source.Height < 1)
         throw std::invalid_argument("Není co komprimovat: chybí obrázek.");
     if (std::int64_t{source.Width} * source.Height > MaxCompressedPixels)
@@ -81,8 +77,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     if (settings.BlockX < 1 || settings.BlockY < 1)
         throw std::invalid_argument("Velikost bloku musí být alespoň 1 x 1.");
     const int mid = MiddleLayer(encoding);
-    if (mid == 0)
-        throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
+    if (mid == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
 
     CompressedInfo info;
     info.Width = source.Width;
@@ -126,13 +121,9 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     return out;
 }
 
-CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes)
-{
-    return CheckFile(bytes).Info;
-}
+CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes) { return CheckFile(bytes).Info; }
 
-Picture DecodeCompressed(std::span<const std::uint8_t> bytes)
-{
+Picture DecodeCompressed(std::span<const std::uint8_t> bytes) {
     const CheckedFile file = CheckFile(bytes);
     const CompressedInfo& info = file.Info;
     KAVO_NETWORK decoding;
@@ -160,7 +151,6 @@ Picture DecodeCompressed(std::span<const std::uint8_t> bytes)
         decoding.Compute(code, decoded);
         WriteBlock(decoded, noSource, bx, by, info.BlockX, info.BlockY, picture, errorSum);
     });
-    if (decoder.Consumed() != file.Codes.size())
-        throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
+    if (decoder.Consumed() != file.Codes.size()) throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
     return picture;
 }

@@ -12,52 +12,41 @@ namespace {
 
 constexpr std::uint8_t Magic[8] = {0x89, 'K', 'V', 'B', 0x0D, 0x0A, 0x1A, 0x0A};
 
-[[noreturn]] void Bad(const std::string& message)
-{
-    throw CompressedFileError(message);
-}
+[[noreturn]] void Bad(const std::string& message) { throw CompressedFileError(message); }
 
-std::uint32_t Crc(std::span<const std::uint8_t> bytes)
-{
+std::uint32_t Crc(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(crc32_z(crc32_z(0, Z_NULL, 0), bytes.data(), bytes.size()));
 }
 
 // Reads `bytes` bytes; a file that ends first is truncated.
-std::uint64_t Field(ByteReader& reader, int bytes)
-{
+std::uint64_t Field(ByteReader& reader, int bytes) {
     std::uint64_t value = 0;
-    if (!reader.Get(bytes, value))
-        Bad("Soubor je zkrácený.");
+    if (!reader.Get(bytes, value)) Bad("Soubor je zkrácený.");
     return value;
 }
 
 }  // namespace
 
-std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit)
-{
+std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit) {
     std::int64_t values = 0;
     for (std::size_t L = 1; L < layers.size(); ++L) {
         // Each factor is below 2^31, so one product fits; the sum is checked as it grows.
         values += std::int64_t{layers[L]} * (std::int64_t{layers[L - 1]} + 1);
-        if (values > limit)
-            return -1;
+        if (values > limit) return -1;
     }
     return values;
 }
 
-std::string ShapeOfLayers(const std::vector<int>& layers)
-{
+std::string ShapeOfLayers(const std::vector<int>& layers) {
     std::string shape;
     for (std::size_t L = 0; L < layers.size(); ++L) {
-        if (L > 0)
-            shape += '-';
+        if (L > 0) shape += '-';
         shape += std::to_string(layers[L]);
     }
     return shape;
 }
 
-CheckedFile CheckFile(std::span<const std::uint8_t> bytes)
-{
+CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < sizeof Magic || !std::equal(Magic, Magic + sizeof Magic, bytes.begin()))
         Bad("Soubor není komprimovaný obrázek KavoBitmap.");
     ByteReader reader(bytes.subspan(sizeof Magic));
@@ -75,22 +64,15 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes)
     const std::uint64_t bits = Field(reader, 1);
     const std::uint64_t levels = Field(reader, 1);
     const std::uint64_t layerCount = Field(reader, 2);
-    if (width < 1 || height < 1 || width > INT_MAX || height > INT_MAX)
-        Bad("Obrázek v souboru má neplatnou velikost.");
-    if (width * height > static_cast<std::uint64_t>(MaxCompressedPixels))
-        Bad("Obrázek v souboru je příliš velký.");
-    if (blockX < 1 || blockY < 1 || blockX > INT_MAX || blockY > INT_MAX)
-        Bad("Velikost bloku v souboru je neplatná.");
-    if (bits < 1 || bits > 8)
-        Bad("Počet bitů v souboru je neplatný.");
-    if (levels > 1)
-        Bad("Úrovně kódu v souboru jsou neplatné.");
-    if (layerCount > MaxDecodingLayers)
-        Bad("Tvar sítě v souboru je neplatný.");
+    if (width < 1 || height < 1 || width > INT_MAX || height > INT_MAX) Bad("Obrázek v souboru má neplatnou velikost.");
+    if (width * height > static_cast<std::uint64_t>(MaxCompressedPixels)) Bad("Obrázek v souboru je příliš velký.");
+    if (blockX < 1 || blockY < 1 || blockX > INT_MAX || blockY > INT_MAX) Bad("Velikost bloku v souboru je neplatná.");
+    if (bits < 1 || bits > 8) Bad("Počet bitů v souboru je neplatný.");
+    if (levels > 1) Bad("Úrovně kódu v souboru jsou neplatné.");
+    if (layerCount > MaxDecodingLayers) Bad("Tvar sítě v souboru je neplatný.");
     for (std::uint64_t L = 0; L < layerCount; ++L) {
         const std::uint64_t neurons = Field(reader, 4);
-        if (neurons > INT_MAX)
-            Bad("Tvar sítě v souboru je neplatný.");
+        if (neurons > INT_MAX) Bad("Tvar sítě v souboru je neplatný.");
         file.Layers.push_back(static_cast<int>(neurons));
     }
     info.Width = static_cast<int>(width);
@@ -105,21 +87,17 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes)
 
     // The network's values must be in the file: that also bounds what building it takes.
     const std::int64_t values = NetworkValues(file.Layers, static_cast<std::int64_t>(reader.Left() / 8));
-    if (values < 0)
-        Bad("Soubor je zkrácený.");
+    if (values < 0) Bad("Soubor je zkrácený.");
     const std::size_t networkAt = sizeof Magic + reader.Position();
     file.Network = bytes.subspan(networkAt, static_cast<std::size_t>(values) * 8);
     ByteReader rest(bytes.subspan(networkAt + file.Network.size()));
     const std::uint64_t codeBytes = Field(rest, 8);
-    if (rest.Left() < 4 || codeBytes > rest.Left() - 4)
-        Bad("Soubor je zkrácený.");
-    if (codeBytes != rest.Left() - 4)
-        Bad("Soubor je delší, než jeho obsah udává.");
+    if (rest.Left() < 4 || codeBytes > rest.Left() - 4) Bad("Soubor je zkrácený.");
+    if (codeBytes != rest.Left() - 4) Bad("Soubor je delší, než jeho obsah udává.");
     const std::size_t crcAt = bytes.size() - 4;
     std::uint64_t stored = 0;
     ByteReader(bytes.subspan(crcAt)).Get(4, stored);
-    if (stored != Crc(bytes.first(crcAt)))
-        Bad("Soubor je poškozený: kontrolní součet nesouhlasí.");
+    if (stored != Crc(bytes.first(crcAt))) Bad("Soubor je poškozený: kontrolní součet nesouhlasí.");
     file.Codes = bytes.subspan(crcAt - static_cast<std::size_t>(codeBytes), static_cast<std::size_t>(codeBytes));
 
     const std::int64_t across = static_cast<std::int64_t>((width + blockX - 1) / blockX);
@@ -130,8 +108,7 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes)
     return file;
 }
 
-void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers)
-{
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers) {
     out.insert(out.end(), Magic, Magic + sizeof Magic);
     ByteWriter writer(out);
     writer.Put(CompressedFormatVersion, 2);
@@ -146,8 +123,7 @@ void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, con
         writer.Put(static_cast<std::uint32_t>(neurons), 4);
 }
 
-void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes)
-{
+void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes) {
     ByteWriter writer(out);
     writer.Put(codes.size(), 8);
     out.insert(out.end(), codes.begin(), codes.end());

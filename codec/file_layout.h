@@ -21,17 +21,16 @@ inline constexpr std::int64_t MaxDecodingWork = std::int64_t{1} << 38;
 
 // Whether decoding `blocks` blocks with a network of `values` values and codes of
 // `codeSize` entries stays within MaxCodeEntries and MaxDecodingWork.
-inline bool DecodingWorkFits(std::int64_t blocks, std::int64_t values, std::int64_t codeSize)
-{
+inline bool DecodingWorkFits(std::int64_t blocks, std::int64_t values, std::int64_t codeSize) {
     return blocks == 0 || (codeSize <= MaxCodeEntries / blocks && values + codeSize <= MaxDecodingWork / blocks);
 }
 
 // A file whose sizes all agree with its data and its CRC.
 struct CheckedFile {
     CompressedInfo Info;
-    std::vector<int> Layers;                  // neurons of each layer of the decoding network
-    std::span<const std::uint8_t> Network;    // the biases and weights, as docs/file-format.md lays out
-    std::span<const std::uint8_t> Codes;      // the range-coded codes
+    std::vector<int> Layers;                // neurons of each layer of the decoding network
+    std::span<const std::uint8_t> Network;  // the biases and weights, as docs/file-format.md lays out
+    std::span<const std::uint8_t> Codes;    // the range-coded codes
 };
 
 // Checks everything but the codes themselves; throws CompressedFileError.

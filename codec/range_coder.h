@@ -67,9 +67,7 @@ public:
     static constexpr std::uint32_t Increment = 24;
 
     AdaptiveModel(std::uint16_t* frequency, int symbols, std::uint32_t& total)
-        : Frequency(frequency), Symbols(symbols), Total(total)
-    {
-    }
+        : Frequency(frequency), Symbols(symbols), Total(total) {}
 
     void Encode(RangeEncoder& encoder, int symbol);
     // False when the data cannot come from the encoder.
@@ -89,8 +87,7 @@ class AdaptiveModels {
 public:
     AdaptiveModels(std::size_t count, int symbols);
 
-    AdaptiveModel operator[](std::size_t i)
-    {
+    AdaptiveModel operator[](std::size_t i) {
         return AdaptiveModel(Frequencies.data() + i * static_cast<std::size_t>(Symbols), Symbols, Totals[i]);
     }
 

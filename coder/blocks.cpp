@@ -7,21 +7,14 @@
 
 namespace {
 
-std::int64_t CeilDiv(std::int64_t count, std::int64_t size)
-{
-    return (count + size - 1) / size;
-}
+std::int64_t CeilDiv(std::int64_t count, std::int64_t size) { return (count + size - 1) / size; }
 
 // Value k of a vector, 0 past its end (k may exceed the int range for huge blocks).
-double ValueAt(const KAVO_DATA& vector, std::int64_t k)
-{
-    return k < vector.Count ? vector.Values[k] : 0.0;
-}
+double ValueAt(const KAVO_DATA& vector, std::int64_t k) { return k < vector.Count ? vector.Values[k] : 0.0; }
 
 // Stores the unit values of one pixel (or 0 without one) at k, k + 1, k + 2, dropping what
 // lies past the vector's end.
-void StorePixel(KAVO_DATA& block, std::int64_t k, const std::uint8_t* pixel)
-{
+void StorePixel(KAVO_DATA& block, std::int64_t k, const std::uint8_t* pixel) {
     const double* units = ChannelUnits();
     for (int i = 0; i < 3 && k + i < block.Count; ++i)
         block.Values[k + i] = pixel ? units[pixel[i]] : 0.0;
@@ -30,40 +23,29 @@ void StorePixel(KAVO_DATA& block, std::int64_t k, const std::uint8_t* pixel)
 // Walks the block's pixels in vector order while their entries lie inside `block`; `pixel`
 // gives the picture pixel for a position, or nullptr for none.
 template <typename PixelFor>
-void FillBlock(KAVO_DATA& block, int blockX, int blockY, PixelFor&& pixel)
-{
+void FillBlock(KAVO_DATA& block, int blockX, int blockY, PixelFor&& pixel) {
     for (std::int64_t dy = 0; dy < blockY; ++dy)
         for (std::int64_t dx = 0; dx < blockX; ++dx) {
             const std::int64_t k = 3 * (dy * blockX + dx);
-            if (k >= block.Count)
-                return;
+            if (k >= block.Count) return;
             StorePixel(block, k, pixel(dx, dy));
         }
 }
 
 }  // namespace
 
-BlockGrid::BlockGrid(const Picture& picture, int blockX, int blockY)
-    : BlockX(blockX), BlockY(blockY)
-{
+BlockGrid::BlockGrid(const Picture& picture, int blockX, int blockY) : BlockX(blockX), BlockY(blockY) {
     if (picture.IsValid()) {
         Width = picture.Width;
         Height = picture.Height;
     }
 }
 
-std::int64_t BlockGrid::Across() const
-{
-    return Empty() ? 0 : CeilDiv(Width, BlockX);
-}
+std::int64_t BlockGrid::Across() const { return Empty() ? 0 : CeilDiv(Width, BlockX); }
 
-std::int64_t BlockGrid::Down() const
-{
-    return Empty() ? 0 : CeilDiv(Height, BlockY);
-}
+std::int64_t BlockGrid::Down() const { return Empty() ? 0 : CeilDiv(Height, BlockY); }
 
-const double* ChannelUnits()
-{
+const double* ChannelUnits() {
     static const std::array<double, 256> units = [] {
         std::array<double, 256> table{};
         for (int v = 0; v < 256; ++v)
@@ -73,31 +55,24 @@ const double* ChannelUnits()
     return units.data();
 }
 
-std::uint8_t ChannelFromUnit(double unit)
-{
+std::uint8_t ChannelFromUnit(double unit) {
     const double value = FromUnit(unit, 0, 255);
-    if (!(value >= 0))
-        return 0;
-    if (value >= 255)
-        return 255;
+    if (!(value >= 0)) return 0;
+    if (value >= 255) return 255;
     return static_cast<std::uint8_t>(value);
 }
 
-void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block)
-{
+void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block) {
     FillBlock(block, blockX, blockY, [&](std::int64_t dx, std::int64_t dy) -> const std::uint8_t* {
         const std::int64_t x = bx + dx;
         const std::int64_t y = by + dy;
-        if (x >= picture.Width || y >= picture.Height)
-            return nullptr;
+        if (x >= picture.Width || y >= picture.Height) return nullptr;
         return picture.PixelAt(static_cast<int>(x), static_cast<int>(y));
     });
 }
 
-void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block)
-{
-    if (picture.Width < 1 || picture.Height < 1)
-        return;
+void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block) {
+    if (picture.Width < 1 || picture.Height < 1) return;
     FillBlock(block, blockX, blockY, [&](std::int64_t dx, std::int64_t dy) {
         const std::int64_t x = std::min<std::int64_t>(bx + dx, picture.Width - 1);
         const std::int64_t y = std::min<std::int64_t>(by + dy, picture.Height - 1);
@@ -105,30 +80,20 @@ void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int bl
     });
 }
 
-double QuantizationLevels(int bits)
-{
-    return std::ldexp(1.0, std::clamp(bits, 1, 8));
-}
+double QuantizationLevels(int bits) { return std::ldexp(1.0, std::clamp(bits, 1, 8)); }
 
-int MiddleLayer(const KAVO_NETWORK& network)
-{
-    return network.LayerCount >= 2 ? network.LayerCount / 2 : 0;
-}
+int MiddleLayer(const KAVO_NETWORK& network) { return network.LayerCount >= 2 ? network.LayerCount / 2 : 0; }
 
-int LayerSize(const KAVO_NETWORK& network, int layer)
-{
-    if (layer < 0 || layer >= network.LayerCount)
-        return 0;
+int LayerSize(const KAVO_NETWORK& network, int layer) {
+    if (layer < 0 || layer >= network.LayerCount) return 0;
     return network.Layers[layer].NeuronCount;
 }
 
 void WriteBlock(const KAVO_DATA& decoded, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
-                Picture& picture, double& errorSum)
-{
+                Picture& picture, double& errorSum) {
     const std::int64_t rows = std::min<std::int64_t>(blockY, std::int64_t{picture.Height} - by);
     const std::int64_t columns = std::min<std::int64_t>(blockX, std::int64_t{picture.Width} - bx);
-    if (rows < 1 || columns < 1)
-        return;
+    if (rows < 1 || columns < 1) return;
     for (std::int64_t dy = 0; dy < rows; ++dy) {
         std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
         for (std::int64_t dx = 0; dx < columns; ++dx, pixel += 3) {

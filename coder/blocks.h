@@ -32,10 +32,8 @@ struct BlockGrid {
 
     // Calls visit(bx, by) for every block in block order.
     template <typename Visit>
-    void ForEach(Visit&& visit) const
-    {
-        if (Empty())
-            return;
+    void ForEach(Visit&& visit) const {
+        if (Empty()) return;
         for (std::int64_t by = 0; by < Height; by += BlockY)
             for (std::int64_t bx = 0; bx < Width; bx += BlockX)
                 visit(static_cast<int>(bx), static_cast<int>(by));
@@ -57,17 +55,13 @@ void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blo
 void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block);
 
 // Compression quantization: truncation to a multiple of 1 / levels (an output of 1 stays 1).
-inline double TruncatedCode(double output, double levels)
-{
+inline double TruncatedCode(double output, double levels) {
     const double step = 1 / levels;
     return std::trunc(output / step) * step;
 }
 
 // Training quantization: the nearest multiple of `step`, a half rounded up.
-inline double RoundedCode(double output, double step)
-{
-    return step * std::trunc(output / step + 0.5);
-}
+inline double RoundedCode(double output, double step) { return step * std::trunc(output / step + 0.5); }
 
 // 2^bits with bits kept within 1..8.
 double QuantizationLevels(int bits);
@@ -81,17 +75,15 @@ double QuantizationLevels(int bits);
 class CodeQuantizer {
 public:
     CodeQuantizer(CodeLevels levels, int bits)
-        : Levels(levels), Count(QuantizationLevels(bits)), Step(levels == CodeLevels::Coding ? 1 / Count : 1 / (Count - 1))
-    {
-    }
+        : Levels(levels),
+          Count(QuantizationLevels(bits)),
+          Step(levels == CodeLevels::Coding ? 1 / Count : 1 / (Count - 1)) {}
 
-    double Value(double output) const
-    {
+    double Value(double output) const {
         return Levels == CodeLevels::Coding ? TruncatedCode(output, Count) : RoundedCode(output, Step);
     }
 
-    int Index(double output) const
-    {
+    int Index(double output) const {
         const double n = Levels == CodeLevels::Coding ? std::trunc(output / Step) : std::trunc(output / Step + 0.5);
         return n > 0 ? static_cast<int>(n) : 0;
     }
@@ -116,8 +108,7 @@ int LayerSize(const KAVO_NETWORK& network, int layer);
 // Fills every entry q of `code` with quantize(Output of neuron q of `middle`); an entry with
 // no neuron behind it (middle layer smaller than the code) reads 0.
 template <typename Quantize>
-void FillCode(const KAVO_LAYER& middle, KAVO_DATA& code, Quantize&& quantize)
-{
+void FillCode(const KAVO_LAYER& middle, KAVO_DATA& code, Quantize&& quantize) {
     for (int q = 0; q < code.Count; ++q)
         code.Values[q] = q < middle.NeuronCount ? quantize(middle.Neurons[q].Output) : 0.0;
 }

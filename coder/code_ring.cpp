@@ -5,34 +5,26 @@
 #include "coder/second_thread.h"
 
 CodeRing::CodeRing(int codeSize, std::uint64_t entries)
-    : CodeSize(static_cast<std::uint64_t>(std::max(codeSize, 1))), Entries(std::max<std::uint64_t>(entries, 1)),
-      Codes(CodeSize * Entries), Stage(CodeSize * PublishEvery)
-{
-}
+    : CodeSize(static_cast<std::uint64_t>(std::max(codeSize, 1))),
+      Entries(std::max<std::uint64_t>(entries, 1)),
+      Codes(CodeSize * Entries),
+      Stage(CodeSize * PublishEvery) {}
 
-std::uint64_t CodeRing::EntriesFor(int codeSize)
-{
+std::uint64_t CodeRing::EntriesFor(int codeSize) {
     constexpr std::uint64_t RingBytes = std::uint64_t{8} << 20;
     const std::uint64_t perCode = sizeof(double) * static_cast<std::uint64_t>(std::max(codeSize, 1));
     return std::clamp<std::uint64_t>(RingBytes / perCode, 64, 16384);
 }
 
-double* CodeRing::Slot()
-{
-    if (Staged == PublishEvery && !Flush())
-        return nullptr;
-    if (ReaderGone || GivenUp.load(std::memory_order_relaxed))
-        return nullptr;
+double* CodeRing::Slot() {
+    if (Staged == PublishEvery && !Flush()) return nullptr;
+    if (ReaderGone || GivenUp.load(std::memory_order_relaxed)) return nullptr;
     return Stage.data() + Staged * CodeSize;
 }
 
-void CodeRing::Push()
-{
-    ++Staged;
-}
+void CodeRing::Push() { ++Staged; }
 
-bool CodeRing::Flush()
-{
+bool CodeRing::Flush() {
     for (std::uint64_t moved = 0; moved < Staged;) {
         if (Made - KnownTaken >= Entries) {
             // Full as far as the writer knows: the reader must have taken code Made - Entries.
@@ -57,10 +49,8 @@ bool CodeRing::Flush()
     return true;
 }
 
-bool CodeRing::Drain()
-{
-    if (!Flush())
-        return false;
+bool CodeRing::Drain() {
+    if (!Flush()) return false;
     WaitUntil([&] {
         KnownTaken = Consumed.load(std::memory_order_acquire);
         return KnownTaken >= Made || GivenUp.load(std::memory_order_acquire);
@@ -68,8 +58,7 @@ bool CodeRing::Drain()
     return KnownTaken >= Made;
 }
 
-const double* CodeRing::Front()
-{
+const double* CodeRing::Front() {
     if (Taken == KnownMade) {
         // Closed is looked at before the count, so that a close seen means every code
         // pushed before it is counted.
@@ -79,26 +68,19 @@ const double* CodeRing::Front()
             KnownMade = Produced.load(std::memory_order_acquire);
             return KnownMade > Taken || closed;
         });
-        if (KnownMade <= Taken)
-            return nullptr;
+        if (KnownMade <= Taken) return nullptr;
     }
     return Codes.data() + Index(Taken);
 }
 
-void CodeRing::Pop()
-{
+void CodeRing::Pop() {
     ++Taken;
-    if (Taken % PublishEvery == 0 || Taken == KnownMade)
-        Consumed.store(Taken, std::memory_order_release);
+    if (Taken % PublishEvery == 0 || Taken == KnownMade) Consumed.store(Taken, std::memory_order_release);
 }
 
-void CodeRing::Close()
-{
+void CodeRing::Close() {
     Flush();
     Closed.store(true, std::memory_order_release);
 }
 
-void CodeRing::GiveUp()
-{
-    GivenUp.store(true, std::memory_order_release);
-}
+void CodeRing::GiveUp() { GivenUp.store(true, std::memory_order_release); }

@@ -19,9 +19,8 @@ namespace {
 // Writes the rebuilt block into the pixels of `picture` it covers, as WriteBlock does, and
 // appends |decoded - block| of every channel written to `differences`, in the order in which
 // WriteBlock adds them to the error sum.
-void WriteCodedBlock(const double* decoded, int decodedCount, const KAVO_DATA& block, int bx, int by,
-                     int blockX, int blockY, Picture& picture, std::vector<double>& differences)
-{
+void WriteCodedBlock(const double* decoded, int decodedCount, const KAVO_DATA& block, int bx, int by, int blockX,
+                     int blockY, Picture& picture, std::vector<double>& differences) {
     const std::int64_t rows = std::min<std::int64_t>(blockY, std::int64_t{picture.Height} - by);
     const std::int64_t columns = std::min<std::int64_t>(blockX, std::int64_t{picture.Width} - bx);
     for (std::int64_t dy = 0; dy < rows; ++dy) {
@@ -47,9 +46,7 @@ struct BlockCoder {
     KAVO_DATA Code;
 
     BlockCoder(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding)
-        : Coding(encoding), Decoding(decoding), Block(LayerSize(encoding, 0)), Code(LayerSize(decoding, 0))
-    {
-    }
+        : Coding(encoding), Decoding(decoding), Block(LayerSize(encoding, 0)), Code(LayerSize(decoding, 0)) {}
 };
 
 // A chunk of blocks coded by either thread, waiting to be summed in order.
@@ -67,9 +64,13 @@ class ChunkedCompression {
 public:
     ChunkedCompression(const Picture& source, Picture& target, const PassSettings& settings, int mid,
                        const CodeQuantizer& quantizer)
-        : Source(source), Target(target), BlockX(settings.BlockX), BlockY(settings.BlockY), Mid(mid),
-          Quantizer(quantizer), Grid(source, settings.BlockX, settings.BlockY)
-    {
+        : Source(source),
+          Target(target),
+          BlockX(settings.BlockX),
+          BlockY(settings.BlockY),
+          Mid(mid),
+          Quantizer(quantizer),
+          Grid(source, settings.BlockX, settings.BlockY) {
         // A block writes only the pixels it covers, so the picture bounds what a chunk holds
         // however large a block size the edits ask for.
         const std::int64_t values =
@@ -82,26 +83,22 @@ public:
     std::int64_t BlockCount() const { return Grid.Count(); }
 
     // The origin of block `index` in block order.
-    std::pair<int, int> Origin(std::int64_t index) const
-    {
+    std::pair<int, int> Origin(std::int64_t index) const {
         const std::int64_t across = Grid.Across();
         return {static_cast<int>(index % across * BlockX), static_cast<int>(index / across * BlockY)};
     }
 
     // Takes the next chunk when its slot has been summed; false when none can be taken now.
-    bool Take(std::int64_t& chunk)
-    {
+    bool Take(std::int64_t& chunk) {
         chunk = Next.load(std::memory_order_acquire);
         while (chunk < Chunks && chunk < Summed.load(std::memory_order_acquire) + ChunkSlots)
-            if (Next.compare_exchange_weak(chunk, chunk + 1, std::memory_order_acq_rel))
-                return true;
+            if (Next.compare_exchange_weak(chunk, chunk + 1, std::memory_order_acq_rel)) return true;
         return false;
     }
 
     bool AllTaken() const { return Next.load(std::memory_order_acquire) >= Chunks; }
 
-    void Code(std::int64_t chunk, BlockCoder& coder)
-    {
+    void Code(std::int64_t chunk, BlockCoder& coder) {
         CodedChunk& slot = Slots[chunk % ChunkSlots];
         slot.Differences.clear();
         slot.Differences.reserve(static_cast<std::size_t>(ChunkValues));
@@ -123,13 +120,11 @@ public:
     }
 
     // Adds the differences of every chunk that is done, in chunk order; true once all are in.
-    bool SumReady(double& errorSum)
-    {
+    bool SumReady(double& errorSum) {
         std::int64_t summed = Summed.load(std::memory_order_relaxed);
         while (summed < Chunks) {
             const CodedChunk& slot = Slots[summed % ChunkSlots];
-            if (slot.Done.load(std::memory_order_acquire) != summed)
-                break;
+            if (slot.Done.load(std::memory_order_acquire) != summed) break;
             for (double difference : slot.Differences)
                 errorSum += difference;
             Summed.store(++summed, std::memory_order_release);
@@ -156,8 +151,7 @@ private:
 // Runs the networks themselves on block `index`, so that their neurons hold what a plain
 // pass leaves: the Net and Output of its last block.
 void ComputeBlockOnNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                            const PassSettings& settings, int mid, const CodeQuantizer& quantizer, int bx, int by)
-{
+                            const PassSettings& settings, int mid, const CodeQuantizer& quantizer, int bx, int by) {
     KAVO_DATA block(LayerSize(encoding, 0));
     KAVO_DATA codingOutput;
     KAVO_DATA code(LayerSize(decoding, 0));
@@ -171,17 +165,14 @@ void ComputeBlockOnNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
 }  // namespace
 
 CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                              Picture& destination, const PassSettings& settings, int threads)
-{
+                              Picture& destination, const PassSettings& settings, int threads) {
     CompressResult result;
     const int mid = MiddleLayer(encoding);
-    if (mid == 0)
-        return result;
+    if (mid == 0) return result;
     result.Ran = true;
     // Without a usable block size there is nothing to code: the destination and the error
     // label keep what they show rather than claim an error of 0 for a picture not coded.
-    if (settings.BlockX < 1 || settings.BlockY < 1)
-        return result;
+    if (settings.BlockX < 1 || settings.BlockY < 1) return result;
 
     // Where the pass writes: the destination, or nothing when its bytes do not match its size.
     Picture none;
@@ -218,8 +209,7 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
             else
                 Pause();
         }
-        if (helper)
-            helper->Finish();
+        if (helper) helper->Finish();
         const auto [bx, by] = work.Origin(work.BlockCount() - 1);
         ComputeBlockOnNetworks(encoding, decoding, source, settings, mid, quantizer, bx, by);
     }
@@ -228,8 +218,7 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
     return result;
 }
 
-CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                            Picture& destination, const PassSettings& settings)
-{
+CompressResult CompressPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source, Picture& destination,
+                            const PassSettings& settings) {
     return CompressPassOn(encoding, decoding, source, destination, settings, PassThreadsAuto);
 }

@@ -6,8 +6,7 @@
 #include <type_traits>
 
 template <typename Integer>
-std::string DecimalText(Integer value)
-{
+std::string DecimalText(Integer value) {
     static_assert(std::is_integral_v<Integer>);
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -56,7 +56,7 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
 // TrainPass and CompressPass (passes.h) with the threads to use (PassThreadsAuto, 1 or 2);
 // TrainPass and CompressPass themselves choose automatically.
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                        const PassSettings& settings, int cycles, bool& startRequest,
-                        const TrainProgress& progress, int threads, const TrainControl& control = {});
+                        const PassSettings& settings, int cycles, bool& startRequest, const TrainProgress& progress,
+                        int threads, const TrainControl& control = {});
 CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                               Picture& destination, const PassSettings& settings, int threads);

@@ -20,5 +20,7 @@ struct Picture {
     bool IsValid() const;
 
     std::uint8_t* PixelAt(int x, int y) { return Rgb.data() + (static_cast<std::size_t>(y) * Width + x) * 3; }
-    const std::uint8_t* PixelAt(int x, int y) const { return Rgb.data() + (static_cast<std::size_t>(y) * Width + x) * 3; }
+    const std::uint8_t* PixelAt(int x, int y) const {
+        return Rgb.data() + (static_cast<std::size_t>(y) * Width + x) * 3;
+    }
 };

@@ -6,8 +6,7 @@
 #include <thread>
 
 // A hint to the processor that the thread is waiting in a loop.
-inline void Pause()
-{
+inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
@@ -16,8 +15,7 @@ inline void Pause()
 // Waits until ready() holds: a short spin, as the other thread usually answers within a
 // block's work, then giving the core away between looks.
 template <typename Ready>
-void WaitUntil(Ready&& ready)
-{
+void WaitUntil(Ready&& ready) {
     for (int spins = 0; !ready(); ++spins) {
         if (spins < 200)
             Pause();
@@ -40,12 +38,9 @@ public:
                   Error = std::current_exception();
                   Failed.store(true, std::memory_order_release);
               }
-          })
-    {
-    }
+          }) {}
 
-    ~Helper()
-    {
+    ~Helper() {
         if (Thread.joinable()) {
             Stop.store(true, std::memory_order_release);
             Thread.join();
@@ -59,12 +54,10 @@ public:
     bool StopAsked() const { return Stop.load(std::memory_order_acquire); }
 
     // Stops the work, waits for the thread and passes on its exception.
-    void Finish()
-    {
+    void Finish() {
         Stop.store(true, std::memory_order_release);
         Thread.join();
-        if (Error)
-            std::rethrow_exception(Error);
+        if (Error) std::rethrow_exception(Error);
     }
 
 private:

@@ -18,16 +18,13 @@ namespace {
 
 // The training code of the middle layer as the coding network's last step left it:
 // entries without a neuron behind them read 0.
-void RoundedCodeOf(const KAVO_LEARNER& learner, int mid, int midCount, double step, double* code, int codeSize)
-{
+void RoundedCodeOf(const KAVO_LEARNER& learner, int mid, int midCount, double step, double* code, int codeSize) {
     for (int q = 0; q < codeSize; ++q)
         code[q] = q < midCount ? RoundedCode(learner.Output(mid, q), step) : 0.0;
 }
 
-void Report(const TrainProgress& progress, int done, int total)
-{
-    if (progress)
-        progress(done, total);
+void Report(const TrainProgress& progress, int done, int total) {
+    if (progress) progress(done, total);
 }
 
 // The caller's stop request and block counter as the learning loops use them: one relaxed
@@ -36,23 +33,18 @@ void Report(const TrainProgress& progress, int done, int total)
 class PassControl {
 public:
     explicit PassControl(const TrainControl& control)
-        : Stop(control.Stop != nullptr ? control.Stop : &Never), Done(control.BlocksDone)
-    {
+        : Stop(control.Stop != nullptr ? control.Stop : &Never), Done(control.BlocksDone) {
         Count(0);
     }
 
     bool StopAsked() const { return Stop->load(std::memory_order_relaxed); }
 
-    void Count(std::int64_t done) const
-    {
-        if (Done != nullptr)
-            Done->store(done, std::memory_order_relaxed);
+    void Count(std::int64_t done) const {
+        if (Done != nullptr) Done->store(done, std::memory_order_relaxed);
     }
 
-    void CountNowAndThen(std::int64_t done) const
-    {
-        if (done % CountEvery == 0)
-            Count(done);
+    void CountNowAndThen(std::int64_t done) const {
+        if (done % CountEvery == 0) Count(done);
     }
 
 private:
@@ -76,8 +68,7 @@ struct Lesson {
 // checks and the count, and the progress call after each cycle. True when a stop request
 // left blocks unlearnt (as for each of the learning loops below).
 template <typename Learn>
-bool EveryBlock(const Lesson& lesson, Learn&& learn)
-{
+bool EveryBlock(const Lesson& lesson, Learn&& learn) {
     std::int64_t done = 0;
     for (int cycle = 0; cycle < lesson.Cycles; ++cycle) {
         for (std::int64_t b = 0; b < lesson.Count; ++b) {
@@ -94,8 +85,7 @@ bool EveryBlock(const Lesson& lesson, Learn&& learn)
     return false;
 }
 
-bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest)
-{
+bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest) {
     const int mid = MiddleLayer(encoding);
     const int midCount = LayerSize(encoding, mid);
     // One vector serves as the coding input and both targets: all three hold the block.
@@ -103,38 +93,33 @@ bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& le
     KAVO_DATA code(LayerSize(decoding, 0));
     KAVO_LEARNER coder(encoding);
     KAVO_LEARNER decoder(decoding);
-    return EveryBlock(
-        lesson,
-        [&](std::int64_t b) {
-            // Each network's step in the plain order; the decoding network's forward
-            // computation and the coding network's changes do not depend on each other,
-            // so the processor overlaps them.
-            lesson.Fill(b, block);
-            coder.Forward(block, startRequest ? 0 : 1);
-            RoundedCodeOf(coder, mid, midCount, lesson.CodeStep, code.Values, code.Count);
-            decoder.Forward(code, startRequest ? 0 : 1);
-            coder.Backward(block);
-            decoder.Backward(block);
-            startRequest = false;
-        });
+    return EveryBlock(lesson, [&](std::int64_t b) {
+        // Each network's step in the plain order; the decoding network's forward
+        // computation and the coding network's changes do not depend on each other,
+        // so the processor overlaps them.
+        lesson.Fill(b, block);
+        coder.Forward(block, startRequest ? 0 : 1);
+        RoundedCodeOf(coder, mid, midCount, lesson.CodeStep, code.Values, code.Count);
+        decoder.Forward(code, startRequest ? 0 : 1);
+        coder.Backward(block);
+        decoder.Backward(block);
+        startRequest = false;
+    });
 }
 
 // The pass with one network given as both the coding and the decoding network.
-bool LearnOneNetwork(KAVO_NETWORK& network, const Lesson& lesson, bool& startRequest)
-{
+bool LearnOneNetwork(KAVO_NETWORK& network, const Lesson& lesson, bool& startRequest) {
     const int mid = MiddleLayer(network);
     KAVO_DATA block(LayerSize(network, 0));
     KAVO_DATA code(LayerSize(network, 0));
     const double step = lesson.CodeStep;
-    return EveryBlock(
-        lesson,
-        [&](std::int64_t b) {
-            lesson.Fill(b, block);
-            network.Learn(block, block, startRequest ? 0 : 1);
-            FillCode(network.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
-            network.Learn(code, block, startRequest ? 0 : 1);
-            startRequest = false;
-        });
+    return EveryBlock(lesson, [&](std::int64_t b) {
+        lesson.Fill(b, block);
+        network.Learn(block, block, startRequest ? 0 : 1);
+        FillCode(network.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
+        network.Learn(code, block, startRequest ? 0 : 1);
+        startRequest = false;
+    });
 }
 
 // Closes the ring on every way out of the writing side, so that the reader ends.
@@ -149,15 +134,13 @@ private:
     CodeRing& Ring;
 };
 
-bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest)
-{
+bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest) {
     const PassControl& control = lesson.Control;
     const int mid = MiddleLayer(encoding);
     const int midCount = LayerSize(encoding, mid);
     // The first block's stop check comes before the restart, so that a stop before any
     // block leaves the networks and the request as they are.
-    if (control.StopAsked())
-        return true;
+    if (control.StopAsked()) return true;
     // The restart of the first block, taken before the threads part: the coding network
     // draws its new weights first, then the decoding network, as in the plain order.
     if (startRequest) {
@@ -182,8 +165,7 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
         KAVO_DATA code(codeSize);
         for (std::int64_t next = 0;; ++next) {
             const double* front = ring.Front();
-            if (front == nullptr)
-                return;
+            if (front == nullptr) return;
             lesson.Fill(next % lesson.Count, block);
             std::copy_n(front, codeSize, code.Values);
             decoder.Learn(code, block, 1);
@@ -221,8 +203,7 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
             break;
         }
         control.Count(static_cast<std::int64_t>(ring.Pushed()));
-        if (!stopped)
-            Report(lesson.Progress, cycle + 1, lesson.Cycles);
+        if (!stopped) Report(lesson.Progress, cycle + 1, lesson.Cycles);
     }
     ring.Close();
     helper.Finish();
@@ -230,8 +211,7 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
 }
 
 // The weights of a network: the products of neighbouring layers' sizes.
-std::int64_t Weights(const KAVO_NETWORK& network)
-{
+std::int64_t Weights(const KAVO_NETWORK& network) {
     std::int64_t weights = 0;
     for (int L = 1; L < network.LayerCount; ++L)
         weights += std::int64_t{network.Layers[L].NeuronCount} * network.Layers[L - 1].NeuronCount;
@@ -240,15 +220,11 @@ std::int64_t Weights(const KAVO_NETWORK& network)
 
 }  // namespace
 
-int MachineThreads()
-{
-    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
-}
+int MachineThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; }
 
 bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                  double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
-                 const TrainControl& control)
-{
+                 const TrainControl& control) {
     const PassControl passControl(control);
     Report(progress, 0, cycles);
     if (count <= 0 || cycles <= 0) {
@@ -261,25 +237,20 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
         // One network as both: its steps follow one another as whole Learn calls.
         return LearnOneNetwork(encoding, lesson, startRequest);
     }
-    const bool two = threads == PassThreadsAuto
-                         ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads &&
-                               Weights(encoding) + Weights(decoding) >= MinWeightsForTwoThreads
-                         : threads >= 2;
-    if (two)
-        return LearnInPipeline(encoding, decoding, lesson, startRequest);
+    const bool two = threads == PassThreadsAuto ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads &&
+                                                      Weights(encoding) + Weights(decoding) >= MinWeightsForTwoThreads
+                                                : threads >= 2;
+    if (two) return LearnInPipeline(encoding, decoding, lesson, startRequest);
     return LearnAlone(encoding, decoding, lesson, startRequest);
 }
 
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                        const PassSettings& settings, int cycles, bool& startRequest,
-                        const TrainProgress& progress, int threads, const TrainControl& control)
-{
+                        const PassSettings& settings, int cycles, bool& startRequest, const TrainProgress& progress,
+                        int threads, const TrainControl& control) {
     TrainResult result;
     const int mid = MiddleLayer(encoding);
-    if (mid == 0)
-        return result;
-    if (cycles < 0)
-        throw std::invalid_argument("Počet cyklů nesmí být záporný.");
+    if (mid == 0) return result;
+    if (cycles < 0) throw std::invalid_argument("Počet cyklů nesmí být záporný.");
     result.Ran = true;
 
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
@@ -297,9 +268,7 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
 }
 
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                      const PassSettings& settings, int cycles, bool& startRequest,
-                      const TrainProgress& progress, const TrainControl& control)
-{
-    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, progress,
-                       PassThreadsAuto, control);
+                      const PassSettings& settings, int cycles, bool& startRequest, const TrainProgress& progress,
+                      const TrainControl& control) {
+    return TrainPassOn(encoding, decoding, source, settings, cycles, startRequest, progress, PassThreadsAuto, control);
 }

@@ -23,8 +23,8 @@ CoderShapes ShapesOf(const CoderSetup& setup) {
     return DeriveShapes(std::to_string(setup.BlockX), std::to_string(setup.BlockY), setup.Net);
 }
 
-TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
-                       KAVO_NETWORK& decoding, const TrainProgress& progress, const TrainControl& control) {
+TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
+                       const TrainProgress& progress, const TrainControl& control) {
     if (setup.BlockX < 1 || setup.BlockX > 9 || setup.BlockY < 1 || setup.BlockY > 9)
         throw std::invalid_argument("blok musí mít strany od 1 do 9 bodů.");
     if (setup.Bits < 1 || setup.Bits > 8) throw std::invalid_argument("počet bitů musí být od 1 do 8.");

@@ -35,8 +35,8 @@ CoderShapes ShapesOf(const CoderSetup& setup);
 // 1..9, bits outside 1..8, a negative cycle count or a shape without a code layer.
 // `control` is handed to the training pass: a stop request ends it early (TrainPass's
 // result says so, and is returned).
-TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
-                       KAVO_NETWORK& decoding, const TrainProgress& progress = {}, const TrainControl& control = {});
+TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
+                       const TrainProgress& progress = {}, const TrainControl& control = {});
 
 struct CoderMeasures {
     std::vector<std::uint8_t> File;  // the compressed file
@@ -44,10 +44,10 @@ struct CoderMeasures {
     double ErrorPercent = 0;         // the window's mean absolute error in percent
     double Psnr = 0;                 // dB; +infinity for an exact picture
     double Ssim = 0;
-    double EstimateBytes = 0;        // the window's size estimate
+    double EstimateBytes = 0;  // the window's size estimate
     double EstimateBpp = 0;
     double FileBpp = 0;
-    double CodingSeconds = 0;        // coding the picture into the file
+    double CodingSeconds = 0;  // coding the picture into the file
 };
 
 // Codes `source` with trained networks (compression pass and compressed file, at the

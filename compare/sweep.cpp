@@ -38,8 +38,8 @@ SweepRow MeasureRow(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pictur
 
 }  // namespace
 
-SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
-                     KAVO_NETWORK& decoding, const SweepControl& control) {
+SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
+                     const SweepControl& control) {
     if (setup.FirstBits < 1 || setup.LastBits > 8 || setup.FirstBits > setup.LastBits)
         throw std::invalid_argument("bity musí být od 1 do 8 (např. 1-8).");
     if (setup.Levels.empty()) throw std::invalid_argument("chybí úrovně kódu.");

@@ -52,8 +52,8 @@ struct SweepResult {
 // count (their weights do not change); with Retrain each bit count trains new networks as
 // TrainCoder does (the given networks are then left alone). Throws std::invalid_argument
 // (Czech) for bits outside 1..8, FirstBits above LastBits or no levels.
-SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding,
-                     KAVO_NETWORK& decoding, const SweepControl& control = {});
+SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
+                     const SweepControl& control = {});
 
 // "coding" or "training", as the command line names the levels.
 const char* LevelsName(CodeLevels levels);

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-double KavoExpCore(double x)
-{
+double KavoExpCore(double x) {
     using namespace KavoExpConstants;
     // k = x / ln2 rounded half away from zero; |k| stays below 1100, so k x Ln2Hi is exact.
     const int k = static_cast<int>(x * InvLn2 + std::copysign(0.5, x));
@@ -31,22 +30,19 @@ double KavoExpCore(double x)
     return y * s1 * s2;
 }
 
-double Sigmoid(double x)
-{
-    if (std::isnan(x) || x < -709.78) // exp(-x) would overflow
+double Sigmoid(double x) {
+    if (std::isnan(x) || x < -709.78)  // exp(-x) would overflow
         return 0.0;
-    if (x > 746.0) // exp(-x) is 0 here, so the formula gives exactly 1
+    if (x > 746.0)  // exp(-x) is 0 here, so the formula gives exactly 1
         return 1.0;
     return 1.0 / (KavoExpCore(-x) + 1.0);
 }
 
-double KavoExp(double x)
-{
-    if (std::isnan(x))
-        return x;
-    if (x > 709.782712893384) // past log(DBL_MAX)
+double KavoExp(double x) {
+    if (std::isnan(x)) return x;
+    if (x > 709.782712893384)  // past log(DBL_MAX)
         return std::numeric_limits<double>::infinity();
-    if (x < -746.0) // below half the smallest subnormal
+    if (x < -746.0)  // below half the smallest subnormal
         return 0.0;
     return KavoExpCore(x);
 }

@@ -14,21 +14,16 @@
 
 namespace KavoAvx2 {
 
-KAVO_AVX2 inline __m256d Set(double value)
-{
-    return _mm256_set1_pd(value);
-}
+KAVO_AVX2 inline __m256d Set(double value) { return _mm256_set1_pd(value); }
 
 // 2^j for j from -1022 to 1023.
-KAVO_AVX2 inline __m256d Pow2(__m128i j)
-{
+KAVO_AVX2 inline __m256d Pow2(__m128i j) {
     const __m256i biased = _mm256_cvtepi32_epi64(_mm_add_epi32(j, _mm_set1_epi32(1023)));
     return _mm256_castsi256_pd(_mm256_slli_epi64(biased, 52));
 }
 
 // KavoExpCore, lane by lane, operation for operation.
-KAVO_AVX2 inline __m256d ExpCore4(__m256d x)
-{
+KAVO_AVX2 inline __m256d ExpCore4(__m256d x) {
     using namespace KavoExpConstants;
     const __m256d half = _mm256_or_pd(_mm256_and_pd(x, Set(-0.0)), Set(0.5));
     // k as a double straight from the rounding (the same whole number as the scalar code's
@@ -53,8 +48,7 @@ KAVO_AVX2 inline __m256d ExpCore4(__m256d x)
 }
 
 // Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1).
-KAVO_AVX2 inline __m256d Sigmoid4(__m256d x)
-{
+KAVO_AVX2 inline __m256d Sigmoid4(__m256d x) {
     const __m256d low = _mm256_cmp_pd(x, Set(-709.78), _CMP_NGE_UQ);
     const __m256d high = _mm256_cmp_pd(x, Set(746.0), _CMP_GT_OQ);
     const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(746.0)), Set(-709.78));
@@ -64,6 +58,6 @@ KAVO_AVX2 inline __m256d Sigmoid4(__m256d x)
     return _mm256_andnot_pd(low, s);
 }
 
-} // namespace KavoAvx2
+}  // namespace KavoAvx2
 
 #endif

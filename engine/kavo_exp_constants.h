@@ -16,4 +16,4 @@ constexpr double P3 = 0x1.1566aaf25de2cp-14;
 constexpr double P4 = -0x1.bbd41c5d26bf1p-20;
 constexpr double P5 = 0x1.6376972bea4d0p-25;
 
-} // namespace KavoExpConstants
+}  // namespace KavoExpConstants

@@ -15,8 +15,7 @@ namespace {
 // chains; every neuron's sum is still formed input by input, in the order of the plain
 // reading.
 
-void PortableForwardLayer(const KAVO_LANES& layer, const double* in)
-{
+void PortableForwardLayer(const KAVO_LANES& layer, const double* in) {
     const int neurons = layer.Count;
     double* const net = layer.Net;
     for (int n = 0; n < neurons; ++n)
@@ -33,8 +32,7 @@ void PortableForwardLayer(const KAVO_LANES& layer, const double* in)
         layer.Output[n] = Sigmoid(net[n]);
 }
 
-void PortableTopDelta(const KAVO_LANES& top, const double* target)
-{
+void PortableTopDelta(const KAVO_LANES& top, const double* target) {
     for (int n = 0; n < top.Count; ++n) {
         const double o = top.Output[n];
         top.Delta[n] = o * (1.0 - o) * (target[n] - o);
@@ -45,8 +43,7 @@ void PortableTopDelta(const KAVO_LANES& top, const double* target)
 // weights of `upper` before they change: row n of upper's weights holds the weights from
 // neuron n. The errors gather in `layer.Delta`, the terms Delta_j x Bias_j in upper's spare
 // lanes.
-void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
-{
+void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
     double* const deltaBias = upper.Spare;
     for (int j = 0; j < upper.Count; ++j)
         deltaBias[j] = upper.Delta[j] * upper.Bias[j];
@@ -70,8 +67,7 @@ void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
 
 // Whether a change of the row would become subnormal when halved (a change of 0 stays 0
 // in plain arithmetic, without delay).
-bool AnyTinyChange(const double* changes, int neurons)
-{
+bool AnyTinyChange(const double* changes, int neurons) {
     std::uint64_t tiny = 0;
     for (int n = 0; n < neurons; ++n)
         tiny |= static_cast<std::uint64_t>((std::bit_cast<std::uint64_t>(changes[n]) & ~ZeroInput::SignBit) - 1 <
@@ -80,8 +76,7 @@ bool AnyTinyChange(const double* changes, int neurons)
 }
 
 // New changes of the weights and biases of `layer` from its Delta, and the update.
-void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
-{
+void PortableChangeWeights(const KAVO_LANES& layer, const double* in) {
     const int neurons = layer.Count;
     double* const rates = layer.Spare + layer.Stride;
     for (int n = 0; n < neurons; ++n)
@@ -109,12 +104,10 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in)
 const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights};
 
 // Whether the processor has `feature` ("avx2", "avx512f").
-bool Has(const char* feature)
-{
+bool Has(const char* feature) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (feature[3] == '2')
-        return __builtin_cpu_supports("avx2");
+    if (feature[3] == '2') return __builtin_cpu_supports("avx2");
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #else
     (void)feature;
@@ -122,74 +115,59 @@ bool Has(const char* feature)
 #endif
 }
 
-KAVO_KERNELS Best()
-{
-    if (Has("avx512f"))
-        return KAVO_KERNELS::Avx512;
+KAVO_KERNELS Best() {
+    if (Has("avx512f")) return KAVO_KERNELS::Avx512;
     return Has("avx2") ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
 }
 
-std::atomic<KAVO_KERNELS>& Active()
-{
+std::atomic<KAVO_KERNELS>& Active() {
     static std::atomic<KAVO_KERNELS> active{Best()};
     return active;
 }
 
-} // namespace
+}  // namespace
 
-const KAVO_KERNEL_SET& PortableKernels()
-{
-    return PortableSet;
-}
+const KAVO_KERNEL_SET& PortableKernels() { return PortableSet; }
 
-const KAVO_KERNEL_SET& Kernels()
-{
+const KAVO_KERNEL_SET& Kernels() {
     switch (Active().load(std::memory_order_relaxed)) {
-    case KAVO_KERNELS::Avx512:
-        return Avx512Kernels();
-    case KAVO_KERNELS::Avx2:
-        return Avx2Kernels();
-    default:
-        return PortableSet;
+        case KAVO_KERNELS::Avx512:
+            return Avx512Kernels();
+        case KAVO_KERNELS::Avx2:
+            return Avx2Kernels();
+        default:
+            return PortableSet;
     }
 }
 
-KAVO_KERNELS ActiveKernels()
-{
-    return Active().load(std::memory_order_relaxed);
-}
+KAVO_KERNELS ActiveKernels() { return Active().load(std::memory_order_relaxed); }
 
-bool KernelsAvailable(KAVO_KERNELS kernels)
-{
+bool KernelsAvailable(KAVO_KERNELS kernels) {
     switch (kernels) {
-    case KAVO_KERNELS::Avx512:
-        return Has("avx512f");
-    case KAVO_KERNELS::Avx2:
-        return Has("avx2");
-    default:
-        return true;
+        case KAVO_KERNELS::Avx512:
+            return Has("avx512f");
+        case KAVO_KERNELS::Avx2:
+            return Has("avx2");
+        default:
+            return true;
     }
 }
 
-void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count)
-{
+void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count) {
     for (int L = 1; L < count; ++L)
         set.ForwardLayer(layers[L], layers[L - 1].Output);
 }
 
-void BackwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count, const double* target)
-{
+void BackwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count, const double* target) {
     set.TopDelta(layers[count - 1], target);
     for (int L = count - 1; L >= 1; --L) {
         // The layer below takes its Delta from this layer's weights before they change.
-        if (L >= 2)
-            set.HiddenDelta(layers[L - 1], layers[L]);
+        if (L >= 2) set.HiddenDelta(layers[L - 1], layers[L]);
         set.ChangeWeights(layers[L], layers[L - 1].Output);
     }
 }
 
-KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted)
-{
+KAVO_KERNELS SelectKernels(KAVO_KERNELS wanted) {
     const KAVO_KERNELS chosen = KernelsAvailable(wanted) ? wanted : KAVO_KERNELS::Portable;
     Active().store(chosen, std::memory_order_relaxed);
     return chosen;

@@ -51,26 +51,23 @@ constexpr std::uint64_t TinyBits = std::uint64_t{1} << 53;
 constexpr std::uint64_t LargeWeightBits = std::uint64_t{1023 - 968} << 52;
 constexpr std::uint64_t InfinityBits = std::uint64_t{0x7FF} << 52;
 
-constexpr bool KeepsItsValue(std::uint64_t weightMagnitude)
-{
+constexpr bool KeepsItsValue(std::uint64_t weightMagnitude) {
     return weightMagnitude >= LargeWeightBits && weightMagnitude < InfinityBits;
 }
 
 // The magnitude bits of the change rate x 0 + 0.5 x change, for the magnitude bits of a
 // tiny change: halved, rounded to even.
-constexpr std::uint64_t Halved(std::uint64_t magnitude)
-{
+constexpr std::uint64_t Halved(std::uint64_t magnitude) {
     return (magnitude >> 1) + (magnitude & (magnitude >> 1) & 1);
 }
 
-} // namespace ZeroInput
+}  // namespace ZeroInput
 
 // One weight whose input `x` is 0 (either sign): its change `change` becomes
 // rate x x + Momentum x change and the weight takes it, to the bits of that arithmetic.
-inline void ChangeOfZeroInput(double rate, double x, double& change, double& weight)
-{
+inline void ChangeOfZeroInput(double rate, double x, double& change, double& weight) {
     using namespace ZeroInput;
-    const double product = rate * x; // +-0, or NaN for a rate that is not finite
+    const double product = rate * x;  // +-0, or NaN for a rate that is not finite
     const auto bits = std::bit_cast<std::uint64_t>(change);
     const std::uint64_t magnitude = bits & ~SignBit;
     if (magnitude >= TinyBits || product != 0.0) {
@@ -82,13 +79,11 @@ inline void ChangeOfZeroInput(double rate, double x, double& change, double& wei
     // A sum of two zeros is -0 only when both are.
     const std::uint64_t sign = halved != 0 ? bits & SignBit : bits & std::bit_cast<std::uint64_t>(product) & SignBit;
     change = std::bit_cast<double>(sign | halved);
-    if (!KeepsItsValue(std::bit_cast<std::uint64_t>(weight) & ~SignBit))
-        weight = weight + change;
+    if (!KeepsItsValue(std::bit_cast<std::uint64_t>(weight) & ~SignBit)) weight = weight + change;
 }
 
 // The input layer's Net and Output from the input vector (0 past its end).
-inline void LoadInputs(const KAVO_LANES& first, const KAVO_DATA& input)
-{
+inline void LoadInputs(const KAVO_LANES& first, const KAVO_DATA& input) {
     for (int i = 0; i < first.Count; ++i)
         first.Net[i] = first.Output[i] = input.Get(i);
 }
@@ -116,6 +111,6 @@ void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper);
 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in);
 void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in);
 
-// The exponential's core for x between -746 and 709.79, shared by the sets' scalar code: reduction x = k ln2 + r with ln2 in two parts, a rational approximation of e^r
-// kept as hi and lo parts, and scaling by 2^k in two exact steps.
+// The exponential's core for x between -746 and 709.79, shared by the sets' scalar code: reduction x = k ln2 + r with
+// ln2 in two parts, a rational approximation of e^r kept as hi and lo parts, and scaling by 2^k in two exact steps.
 double KavoExpCore(double x);

@@ -14,8 +14,7 @@ using namespace KavoAvx2;
 namespace {
 
 // All bits set in the lanes below `valid`, clear in the others.
-KAVO_AVX2 inline __m256d LaneMask(int valid)
-{
+KAVO_AVX2 inline __m256d LaneMask(int valid) {
     const __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
     return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(valid), index));
 }
@@ -26,8 +25,7 @@ KAVO_AVX2 inline __m256d LaneMask(int valid)
 // lanes, Most (then 4, then the rest) groups at once so that their chains of additions
 // overlap in the processor.
 template <template <int> class Groups, int Most, typename... Args>
-KAVO_AVX2 inline void OverGroups(int stride, const Args&... args)
-{
+KAVO_AVX2 inline void OverGroups(int stride, const Args&... args) {
     int lane = 0;
     for (; lane + 4 * Most <= stride; lane += 4 * Most)
         Groups<Most>::Run(args..., lane);
@@ -35,17 +33,17 @@ KAVO_AVX2 inline void OverGroups(int stride, const Args&... args)
         for (; lane + 16 <= stride; lane += 16)
             Groups<4>::Run(args..., lane);
     switch ((stride - lane) / 4) {
-    case 3:
-        Groups<3>::Run(args..., lane);
-        break;
-    case 2:
-        Groups<2>::Run(args..., lane);
-        break;
-    case 1:
-        Groups<1>::Run(args..., lane);
-        break;
-    default:
-        break;
+        case 3:
+            Groups<3>::Run(args..., lane);
+            break;
+        case 2:
+            Groups<2>::Run(args..., lane);
+            break;
+        case 1:
+            Groups<1>::Run(args..., lane);
+            break;
+        default:
+            break;
     }
 }
 
@@ -56,8 +54,7 @@ struct ForwardGroups {
 };
 
 template <int B>
-KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const double* in, int first)
-{
+KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const double* in, int first) {
     __m256d sum[B];
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b)
@@ -78,16 +75,14 @@ KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const doubl
     }
 }
 
-KAVO_AVX2 void Avx2ForwardLayer(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX2 void Avx2ForwardLayer(const KAVO_LANES& layer, const double* in) {
     OverGroups<ForwardGroups, 8>(layer.Stride, layer, in);
 }
 
 // ---- backward ----
 
 // Delta of the lanes from `lane` on: o (1 - o) e, 0 past the layer's neurons.
-KAVO_AVX2 inline void StoreDelta(const KAVO_LANES& layer, int lane, __m256d e)
-{
+KAVO_AVX2 inline void StoreDelta(const KAVO_LANES& layer, int lane, __m256d e) {
     const __m256d o = _mm256_load_pd(layer.Output + lane);
     const __m256d delta = _mm256_mul_pd(_mm256_mul_pd(o, _mm256_sub_pd(Set(1.0), o)), e);
     _mm256_store_pd(layer.Delta + lane, _mm256_and_pd(delta, LaneMask(layer.Count - lane)));
@@ -97,8 +92,7 @@ KAVO_AVX2 inline void StoreDelta(const KAVO_LANES& layer, int lane, __m256d e)
 // rows from `first` on: e = e + (Delta_j x w + Delta_j x Bias_j), j in order. The rows
 // are turned into columns four by four, so that each lane keeps one row's sum.
 template <int B, int C>
-KAVO_AVX2 inline void AddColumns(const KAVO_LANES& upper, int first, int jc, __m256d* e)
-{
+KAVO_AVX2 inline void AddColumns(const KAVO_LANES& upper, int first, int jc, __m256d* e) {
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b) {
         const double* row = upper.Weights + static_cast<std::ptrdiff_t>(first + 4 * b) * upper.Stride + jc;
@@ -128,8 +122,7 @@ struct HiddenGroups {
 };
 
 template <int B>
-KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first)
-{
+KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first) {
     __m256d e[B];
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b)
@@ -138,17 +131,17 @@ KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_L
     for (; jc + 4 <= upper.Count; jc += 4)
         AddColumns<B, 4>(upper, first, jc, e);
     switch (upper.Count - jc) {
-    case 3:
-        AddColumns<B, 3>(upper, first, jc, e);
-        break;
-    case 2:
-        AddColumns<B, 2>(upper, first, jc, e);
-        break;
-    case 1:
-        AddColumns<B, 1>(upper, first, jc, e);
-        break;
-    default:
-        break;
+        case 3:
+            AddColumns<B, 3>(upper, first, jc, e);
+            break;
+        case 2:
+            AddColumns<B, 2>(upper, first, jc, e);
+            break;
+        case 1:
+            AddColumns<B, 1>(upper, first, jc, e);
+            break;
+        default:
+            break;
     }
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b)
@@ -157,8 +150,7 @@ KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_L
 
 // Delta of every neuron of `layer` from `upper` (whose Delta is complete) and the weights
 // of `upper` before they change.
-KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
-{
+KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
     for (int lane = 0; lane < upper.Stride; lane += 4)
         _mm256_store_pd(upper.Spare + lane,
                         _mm256_mul_pd(_mm256_load_pd(upper.Delta + lane), _mm256_load_pd(upper.Bias + lane)));
@@ -166,8 +158,7 @@ KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
 }
 
 // The weights at `w` of a group take their changes at `c`, rate x x + Momentum x change.
-KAVO_AVX2 inline void ChangeGroup(__m256d rate, const double* x, double* w, double* c)
-{
+KAVO_AVX2 inline void ChangeGroup(__m256d rate, const double* x, double* w, double* c) {
     const __m256d change =
         _mm256_add_pd(_mm256_mul_pd(rate, _mm256_broadcast_sd(x)), _mm256_mul_pd(Set(Momentum), _mm256_load_pd(c)));
     _mm256_store_pd(c, change);
@@ -176,24 +167,21 @@ KAVO_AVX2 inline void ChangeGroup(__m256d rate, const double* x, double* w, doub
 
 // All bits set in the lanes of the changes at `c` that would become subnormal when halved
 // (a change of 0 stays 0 in plain arithmetic, without delay).
-KAVO_AVX2 inline __m256i TinyLanes(const double* c)
-{
+KAVO_AVX2 inline __m256i TinyLanes(const double* c) {
     using namespace ZeroInput;
-    const __m256i magnitude = _mm256_and_si256(_mm256_castpd_si256(_mm256_load_pd(c)),
-                                               _mm256_set1_epi64x(static_cast<long long>(~SignBit)));
+    const __m256i magnitude =
+        _mm256_and_si256(_mm256_castpd_si256(_mm256_load_pd(c)), _mm256_set1_epi64x(static_cast<long long>(~SignBit)));
     return _mm256_andnot_si256(_mm256_cmpeq_epi64(magnitude, _mm256_setzero_si256()),
                                _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(TinyBits)), magnitude));
 }
 
 // Whether a change of an input of 0 would become subnormal in this step: one look per such
 // input, so that a picture's zeros cost little where, as nearly always, none would.
-KAVO_AVX2 inline bool TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX2 inline bool TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in) {
     bool zeros = false;
     for (int k = 0; k < layer.Inputs; ++k)
         zeros |= in[k] == 0.0;
-    if (!zeros)
-        return false;
+    if (!zeros) return false;
     __m256i tiny = _mm256_setzero_si256();
     for (int k = 0; k < layer.Inputs; ++k)
         if (in[k] == 0.0)
@@ -204,8 +192,7 @@ KAVO_AVX2 inline bool TinyChangesOfZeroInputs(const KAVO_LANES& layer, const dou
 
 // ChangeGroup for an input `x` of 0: lanes whose change would become subnormal are done as
 // ChangeOfZeroInput does them.
-KAVO_AVX2 inline void ChangeGroupOfZeroInput(__m256d rate, const double* x, double* w, double* c)
-{
+KAVO_AVX2 inline void ChangeGroupOfZeroInput(__m256d rate, const double* x, double* w, double* c) {
     using namespace ZeroInput;
     const __m256i bits = _mm256_castpd_si256(_mm256_load_pd(c));
     const __m256i notSign = _mm256_set1_epi64x(static_cast<long long>(~SignBit));
@@ -224,8 +211,8 @@ KAVO_AVX2 inline void ChangeGroupOfZeroInput(__m256d rate, const double* x, doub
     const __m256i signBit = _mm256_andnot_si256(notSign, bits);
     const __m256i zeroSign = _mm256_and_si256(signBit, _mm256_castpd_si256(product));
     const __m256i halvedZero = _mm256_cmpeq_epi64(halved, _mm256_setzero_si256());
-    const __m256d exactChange = _mm256_castsi256_pd(
-        _mm256_blendv_epi8(_mm256_or_si256(signBit, halved), zeroSign, halvedZero));
+    const __m256d exactChange =
+        _mm256_castsi256_pd(_mm256_blendv_epi8(_mm256_or_si256(signBit, halved), zeroSign, halvedZero));
     const __m256d change = _mm256_blendv_pd(plain, exactChange, exact);
     _mm256_store_pd(c, change);
     // A large finite weight keeps its value: it takes 0 instead of the tiny change.
@@ -242,8 +229,7 @@ KAVO_AVX2 inline void ChangeGroupOfZeroInput(__m256d rate, const double* x, doub
 // one input. The fields are taken into locals first: vector stores may alias anything, so
 // fields would be read again after every store.
 template <typename Change>
-KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in, Change change)
-{
+KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in, Change change) {
     const std::ptrdiff_t stride = layer.Stride;
     const int inputs = layer.Inputs;
     double* const weights = layer.Weights;
@@ -266,29 +252,25 @@ KAVO_AVX2 inline void ChangeWeightsBy(const KAVO_LANES& layer, const double* in,
 
 // The step where a change of an input of 0 would become subnormal: such inputs take their
 // own way. Rare, and kept out of the plain loop.
-KAVO_AVX2 inline void ChangeGroupOfAnyInput(__m256d rate, const double* x, double* w, double* c)
-{
+KAVO_AVX2 inline void ChangeGroupOfAnyInput(__m256d rate, const double* x, double* w, double* c) {
     if (*x == 0.0)
         ChangeGroupOfZeroInput(rate, x, w, c);
     else
         ChangeGroup(rate, x, w, c);
 }
 
-KAVO_AVX2 __attribute__((noinline)) void ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX2 __attribute__((noinline)) void ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in) {
     ChangeWeightsBy(layer, in, ChangeGroupOfAnyInput);
 }
 
-KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX2 void ChangeWeights(const KAVO_LANES& layer, const double* in) {
     if (TinyChangesOfZeroInputs(layer, in))
         ChangeWeightsWithTinyChanges(layer, in);
     else
         ChangeWeightsBy(layer, in, ChangeGroup);
 }
 
-KAVO_AVX2 void Avx2TopDelta(const KAVO_LANES& top, const double* target)
-{
+KAVO_AVX2 void Avx2TopDelta(const KAVO_LANES& top, const double* target) {
     for (int lane = 0; lane < top.Stride; lane += 4) {
         const __m256d o = _mm256_load_pd(top.Output + lane);
         StoreDelta(top, lane, _mm256_sub_pd(_mm256_loadu_pd(target + lane), o));
@@ -297,33 +279,22 @@ KAVO_AVX2 void Avx2TopDelta(const KAVO_LANES& top, const double* target)
 
 const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer, Avx2TopDelta, HiddenDelta, ChangeWeights};
 
-} // namespace
+}  // namespace
 
-const KAVO_KERNEL_SET& Avx2Kernels()
-{
-    return Avx2Set;
-}
+const KAVO_KERNEL_SET& Avx2Kernels() { return Avx2Set; }
 
-KAVO_AVX2 void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper)
-{
-    HiddenDelta(layer, upper);
-}
+KAVO_AVX2 void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) { HiddenDelta(layer, upper); }
 
-KAVO_AVX2 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX2 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in) {
     return TinyChangesOfZeroInputs(layer, in);
 }
 
-KAVO_AVX2 void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX2 void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in) {
     ChangeWeightsWithTinyChanges(layer, in);
 }
 
 #else
 
-const KAVO_KERNEL_SET& Avx2Kernels()
-{
-    return PortableKernels();
-}
+const KAVO_KERNEL_SET& Avx2Kernels() { return PortableKernels(); }
 
 #endif

@@ -23,29 +23,24 @@
 
 namespace {
 
-KAVO_AVX512 inline __m512d Set8(double value)
-{
-    return _mm512_set1_pd(value);
-}
+KAVO_AVX512 inline __m512d Set8(double value) { return _mm512_set1_pd(value); }
 
 // The lanes of a group of `stride - lane` lanes (8, or 4 at a layer's end).
-KAVO_AVX512 inline __mmask8 GroupMask(std::ptrdiff_t lane, std::ptrdiff_t stride)
-{
+KAVO_AVX512 inline __mmask8 GroupMask(std::ptrdiff_t lane, std::ptrdiff_t stride) {
     return stride - lane >= 8 ? __mmask8{0xFF} : __mmask8{0x0F};
 }
 
 // 2^j for j from -1022 to 1023.
-KAVO_AVX512 inline __m512d Pow2x8(__m256i j)
-{
+KAVO_AVX512 inline __m512d Pow2x8(__m256i j) {
     const __m512i biased = _mm512_cvtepi32_epi64(_mm256_add_epi32(j, _mm256_set1_epi32(1023)));
     return _mm512_castsi512_pd(_mm512_slli_epi64(biased, 52));
 }
 
 // KavoExpCore, lane by lane, operation for operation (as ExpCore4).
-KAVO_AVX512 inline __m512d ExpCore8(__m512d x)
-{
+KAVO_AVX512 inline __m512d ExpCore8(__m512d x) {
     using namespace KavoExpConstants;
-    const __m512i signs = _mm512_and_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(static_cast<long long>(1ull << 63)));
+    const __m512i signs =
+        _mm512_and_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(static_cast<long long>(1ull << 63)));
     const __m512d half = _mm512_castsi512_pd(_mm512_or_si512(signs, _mm512_castpd_si512(Set8(0.5))));
     const __m512d scaled = _mm512_add_pd(_mm512_mul_pd(x, Set8(InvLn2)), half);
     const __m512d kd = _mm512_roundscale_pd(scaled, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -56,7 +51,8 @@ KAVO_AVX512 inline __m512d ExpCore8(__m512d x)
     const __m512d t = _mm512_mul_pd(r, r);
     const __m512d t2 = _mm512_mul_pd(t, t);
     const __m512d low = _mm512_add_pd(Set8(P1), _mm512_mul_pd(t, Set8(P2)));
-    const __m512d high = _mm512_add_pd(_mm512_add_pd(Set8(P3), _mm512_mul_pd(t, Set8(P4))), _mm512_mul_pd(t2, Set8(P5)));
+    const __m512d high =
+        _mm512_add_pd(_mm512_add_pd(Set8(P3), _mm512_mul_pd(t, Set8(P4))), _mm512_mul_pd(t2, Set8(P5)));
     const __m512d p = _mm512_add_pd(low, _mm512_mul_pd(t2, high));
     const __m512d c = _mm512_sub_pd(r, _mm512_mul_pd(t, p));
     const __m512d q = _mm512_div_pd(_mm512_mul_pd(r, c), _mm512_sub_pd(Set8(2.0), c));
@@ -67,8 +63,7 @@ KAVO_AVX512 inline __m512d ExpCore8(__m512d x)
 }
 
 // Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1) (as Sigmoid4).
-KAVO_AVX512 inline __m512d Sigmoid8(__m512d x)
-{
+KAVO_AVX512 inline __m512d Sigmoid8(__m512d x) {
     const __mmask8 low = _mm512_cmp_pd_mask(x, Set8(-709.78), _CMP_NGE_UQ);
     const __mmask8 high = _mm512_cmp_pd_mask(x, Set8(746.0), _CMP_GT_OQ);
     const __m512d clamped = _mm512_max_pd(_mm512_min_pd(x, Set8(746.0)), Set8(-709.78));
@@ -84,8 +79,7 @@ KAVO_AVX512 inline __m512d Sigmoid8(__m512d x)
 
 // B groups of 8 lanes from `first` on (the last one possibly of 4): net input and output.
 template <int B>
-KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in, std::ptrdiff_t first)
-{
+KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in, std::ptrdiff_t first) {
     const std::ptrdiff_t stride = layer.Stride;
     __mmask8 masks[B];
     __m512d sum[B];
@@ -111,8 +105,7 @@ KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in
     }
 }
 
-KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in) {
     const std::ptrdiff_t stride = layer.Stride;
     // Up to four groups at once, so that their chains of additions overlap.
     std::ptrdiff_t lane = 0;
@@ -130,8 +123,7 @@ KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in)
 
 // New changes of the weights and biases of `layer` from its Delta, and the update, a group
 // of eight lanes after the other with its rates in a register (see the AVX2 set).
-KAVO_AVX512 void ChangeWeights8(const KAVO_LANES& layer, const double* in)
-{
+KAVO_AVX512 void ChangeWeights8(const KAVO_LANES& layer, const double* in) {
     const std::ptrdiff_t stride = layer.Stride;
     const int inputs = layer.Inputs;
     double* const weights = layer.Weights;
@@ -158,8 +150,7 @@ KAVO_AVX512 void ChangeWeights8(const KAVO_LANES& layer, const double* in)
     }
 }
 
-KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target)
-{
+KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target) {
     for (std::ptrdiff_t lane = 0; lane < top.Stride; lane += 8) {
         const __mmask8 mask = GroupMask(lane, top.Stride);
         const __m512d o = _mm512_maskz_loadu_pd(mask, top.Output + lane);
@@ -171,8 +162,7 @@ KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target)
     }
 }
 
-void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in)
-{
+void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in) {
     if (Avx2TinyChangesOfZeroInputs(layer, in))
         Avx2ChangeWeightsWithTinyChanges(layer, in);
     else
@@ -181,18 +171,12 @@ void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in)
 
 const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx2HiddenDelta, Avx512ChangeWeights};
 
-} // namespace
+}  // namespace
 
-const KAVO_KERNEL_SET& Avx512Kernels()
-{
-    return Avx512Set;
-}
+const KAVO_KERNEL_SET& Avx512Kernels() { return Avx512Set; }
 
 #else
 
-const KAVO_KERNEL_SET& Avx512Kernels()
-{
-    return PortableKernels();
-}
+const KAVO_KERNEL_SET& Avx512Kernels() { return PortableKernels(); }
 
 #endif

@@ -21,8 +21,7 @@ namespace {
 // Busy is taken by one atomic test-and-set and given back on every way out.
 class BusyGuard {
 public:
-    explicit BusyGuard(std::atomic<bool>& busy) : Flag(busy)
-    {
+    explicit BusyGuard(std::atomic<bool>& busy) : Flag(busy) {
         while (Flag.exchange(true, std::memory_order_acquire))
             std::this_thread::yield();
     }
@@ -35,40 +34,30 @@ private:
 };
 
 // Characters of code 32 or less at either end do not count: a field of only those is blank.
-bool IsBlankField(const std::string& field)
-{
+bool IsBlankField(const std::string& field) {
     return std::all_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
 // Storage for `count` neurons, made one by one in place (a neuron has no default state).
-KAVO_NEURON* NeuronStorage(int count)
-{
+KAVO_NEURON* NeuronStorage(int count) {
     return static_cast<KAVO_NEURON*>(::operator new(static_cast<std::size_t>(count) * sizeof(KAVO_NEURON)));
 }
 
-void DeleteNeurons(KAVO_NEURON* neurons, int count)
-{
+void DeleteNeurons(KAVO_NEURON* neurons, int count) {
     for (int n = count - 1; n >= 0; --n)
         neurons[n].~KAVO_NEURON();
     ::operator delete(neurons);
 }
 
-} // namespace
+}  // namespace
 
 // ---- KAVO_DATA ----
 
-KAVO_DATA::KAVO_DATA(int count)
-{
-    Resize(count);
-}
+KAVO_DATA::KAVO_DATA(int count) { Resize(count); }
 
-KAVO_DATA::~KAVO_DATA()
-{
-    Clear();
-}
+KAVO_DATA::~KAVO_DATA() { Clear(); }
 
-void KAVO_DATA::Resize(int count)
-{
+void KAVO_DATA::Resize(int count) {
     // The old values are never kept; a vector that already has the size is only zeroed,
     // which spares the allocation when Compute resizes the same output vector per block.
     if (count > 0 && count == Count) {
@@ -76,26 +65,19 @@ void KAVO_DATA::Resize(int count)
         return;
     }
     Clear();
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     RefuseBeyond(AddProduct(0, count, sizeof(double)), MaxNetworkBytes);
     Values = new double[static_cast<std::size_t>(count)]();
     Count = count;
 }
 
-void KAVO_DATA::Set(int index, double value)
-{
-    if (index >= 0 && index < Count)
-        Values[index] = value;
+void KAVO_DATA::Set(int index, double value) {
+    if (index >= 0 && index < Count) Values[index] = value;
 }
 
-double KAVO_DATA::Get(int index) const
-{
-    return index >= 0 && index < Count ? Values[index] : 0.0;
-}
+double KAVO_DATA::Get(int index) const { return index >= 0 && index < Count ? Values[index] : 0.0; }
 
-void KAVO_DATA::Clear()
-{
+void KAVO_DATA::Clear() {
     delete[] Values;
     Values = nullptr;
     Count = 0;
@@ -103,28 +85,25 @@ void KAVO_DATA::Clear()
 
 // ---- KAVO_NEURON ----
 
-KAVO_NEURON::KAVO_NEURON(int n, int inputs, double* weights, double* deltaWeights, double* lanes,
-                         std::ptrdiff_t stride)
-    : InputCount(inputs), Weights(inputs > 0 ? weights + n : nullptr, stride), Delta(lanes[4 * stride + n]),
-      DeltaWeights(inputs > 0 ? deltaWeights + n : nullptr, stride), Bias(lanes[n]), DeltaBias(lanes[stride + n]),
-      Net(lanes[2 * stride + n]), Output(lanes[3 * stride + n])
-{
-}
+KAVO_NEURON::KAVO_NEURON(int n, int inputs, double* weights, double* deltaWeights, double* lanes, std::ptrdiff_t stride)
+    : InputCount(inputs),
+      Weights(inputs > 0 ? weights + n : nullptr, stride),
+      Delta(lanes[4 * stride + n]),
+      DeltaWeights(inputs > 0 ? deltaWeights + n : nullptr, stride),
+      Bias(lanes[n]),
+      DeltaBias(lanes[stride + n]),
+      Net(lanes[2 * stride + n]),
+      Output(lanes[3 * stride + n]) {}
 
 // ---- KAVO_LAYER ----
 
 KAVO_LAYER::KAVO_LAYER() = default;
 
-KAVO_LAYER::~KAVO_LAYER()
-{
-    Clear();
-}
+KAVO_LAYER::~KAVO_LAYER() { Clear(); }
 
-void KAVO_LAYER::Setup(int count, int inputs)
-{
+void KAVO_LAYER::Setup(int count, int inputs) {
     Clear();
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     RefuseBeyond(LayerBytes(count, inputs), MaxNetworkBytes);
     const int perNeuron = std::max(inputs, 0);
     const std::int64_t stride = RoundUp4(count);
@@ -157,10 +136,8 @@ void KAVO_LAYER::Setup(int count, int inputs)
     View.Spare = lanes + 5 * stride;
 }
 
-void KAVO_LAYER::Clear()
-{
-    if (Neurons != nullptr)
-        DeleteNeurons(Neurons, NeuronCount);
+void KAVO_LAYER::Clear() {
+    if (Neurons != nullptr) DeleteNeurons(Neurons, NeuronCount);
     NeuronCount = 0;
     Neurons = nullptr;
     DeleteBlock(Block);
@@ -172,13 +149,9 @@ void KAVO_LAYER::Clear()
 
 KAVO_NETWORK::KAVO_NETWORK() = default;
 
-KAVO_NETWORK::~KAVO_NETWORK()
-{
-    Clear();
-}
+KAVO_NETWORK::~KAVO_NETWORK() { Clear(); }
 
-void KAVO_NETWORK::Build(const std::string& shape)
-{
+void KAVO_NETWORK::Build(const std::string& shape) {
     SeedRandomFromClock();
     Clear();
 
@@ -192,12 +165,10 @@ void KAVO_NETWORK::Build(const std::string& shape)
     std::int64_t prev = 1;
     std::int64_t widest = 0;
     ForEachField(shape, '-', '"', [&](const std::string& field) {
-        if (IsBlankField(field))
-            return false;
+        if (IsBlankField(field)) return false;
         const int read = LeadingInt(field);
         const std::int64_t size = std::max(read, 0);
-        if (!sizes.empty())
-            synapses = AddProduct(synapses, size, prev);
+        if (!sizes.empty()) synapses = AddProduct(synapses, size, prev);
         bytes = AddProduct(bytes, LayerBytes(size, prev), 1);
         bytes = AddProduct(bytes, 1, sizeof(KAVO_LAYER) + sizeof(KAVO_LANES));
         widest = std::max(widest, size);
@@ -230,8 +201,7 @@ void KAVO_NETWORK::Build(const std::string& shape)
     }
 }
 
-void KAVO_NETWORK::Clear()
-{
+void KAVO_NETWORK::Clear() {
     // No forward computation may run while the layers go; the flag is clear afterwards.
     BusyGuard guard(Busy);
     LayerCount = 0;
@@ -244,8 +214,7 @@ void KAVO_NETWORK::Clear()
     std::vector<double>().swap(Target);
 }
 
-void KAVO_NETWORK::RandomizeWeights()
-{
+void KAVO_NETWORK::RandomizeWeights() {
     for (int L = 1; L < LayerCount; ++L) {
         const KAVO_LAYER& layer = Layers[L];
         for (int n = 0; n < layer.NeuronCount; ++n) {
@@ -260,11 +229,9 @@ void KAVO_NETWORK::RandomizeWeights()
     }
 }
 
-void KAVO_NETWORK::Compute(const KAVO_DATA& input, KAVO_DATA& output)
-{
+void KAVO_NETWORK::Compute(const KAVO_DATA& input, KAVO_DATA& output) {
     BusyGuard guard(Busy);
-    if (LayerCount <= 0)
-        return;
+    if (LayerCount <= 0) return;
     LoadInputs(Views.front(), input);
     ForwardLayers(Kernels(), Views.data(), LayerCount);
     const KAVO_LANES& last = Views.back();
@@ -273,28 +240,24 @@ void KAVO_NETWORK::Compute(const KAVO_DATA& input, KAVO_DATA& output)
         output.Set(i, last.Output[i]);
 }
 
-void KAVO_NETWORK::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights)
-{
+void KAVO_NETWORK::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights) {
     if (keepWeights == 0) {
         RandomizeWeights();
         PatternCount = 0;
     }
-    if (LayerCount <= 1)
-        return;
+    if (LayerCount <= 1) return;
     Forward(input);
     Backward(target);
 }
 
-void KAVO_NETWORK::Forward(const KAVO_DATA& input)
-{
+void KAVO_NETWORK::Forward(const KAVO_DATA& input) {
     // The forward computation of Compute, without an output vector nobody reads.
     BusyGuard guard(Busy);
     LoadInputs(Views.front(), input);
     ForwardLayers(Kernels(), Views.data(), LayerCount);
 }
 
-void KAVO_NETWORK::Backward(const KAVO_DATA& target)
-{
+void KAVO_NETWORK::Backward(const KAVO_DATA& target) {
     const KAVO_LANES& top = Views.back();
     for (int n = 0; n < top.Stride; ++n)
         Target[static_cast<std::size_t>(n)] = target.Get(n < top.Count ? n : -1);
@@ -304,10 +267,8 @@ void KAVO_NETWORK::Backward(const KAVO_DATA& target)
     PatternCount = PatternCount + 1;
 }
 
-void KAVO_NETWORK::Swap(KAVO_NETWORK& other) noexcept
-{
-    if (&other == this)
-        return;
+void KAVO_NETWORK::Swap(KAVO_NETWORK& other) noexcept {
+    if (&other == this) return;
     // Both flags are taken, always in the same order, so that no forward computation runs
     // on either network while the contents change hands, and two swaps cannot wait for
     // each other.

@@ -9,31 +9,25 @@ using namespace KavoMemory;
 
 // ---- KAVO_LEARNER ----
 
-void KAVO_LEARNER::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights)
-{
+void KAVO_LEARNER::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights) {
     Network.Learn(input, target, keepWeights);
 }
 
-void KAVO_LEARNER::Forward(const KAVO_DATA& input, int keepWeights)
-{
+void KAVO_LEARNER::Forward(const KAVO_DATA& input, int keepWeights) {
     if (keepWeights == 0) {
         Network.RandomizeWeights();
         Network.PatternCount = 0;
     }
-    if (Network.LayerCount > 1)
-        Network.Forward(input);
+    if (Network.LayerCount > 1) Network.Forward(input);
 }
 
-void KAVO_LEARNER::Backward(const KAVO_DATA& target)
-{
-    if (Network.LayerCount > 1)
-        Network.Backward(target);
+void KAVO_LEARNER::Backward(const KAVO_DATA& target) {
+    if (Network.LayerCount > 1) Network.Backward(target);
 }
 
 // ---- KAVO_FORWARD ----
 
-KAVO_FORWARD::KAVO_FORWARD(const KAVO_NETWORK& network) : Views(network.Views)
-{
+KAVO_FORWARD::KAVO_FORWARD(const KAVO_NETWORK& network) : Views(network.Views) {
     // Own lanes for the net inputs and outputs; weights and biases are the network's.
     std::int64_t doubles = 0;
     for (const KAVO_LANES& view : Views)
@@ -48,27 +42,19 @@ KAVO_FORWARD::KAVO_FORWARD(const KAVO_NETWORK& network) : Views(network.Views)
     }
 }
 
-KAVO_FORWARD::~KAVO_FORWARD()
-{
-    DeleteBlock(Storage);
-}
+KAVO_FORWARD::~KAVO_FORWARD() { DeleteBlock(Storage); }
 
-void KAVO_FORWARD::Run(const KAVO_DATA& input)
-{
-    if (Views.empty())
-        return;
+void KAVO_FORWARD::Run(const KAVO_DATA& input) {
+    if (Views.empty()) return;
     LoadInputs(Views.front(), input);
     ForwardLayers(Kernels(), Views.data(), LayerCount());
 }
 
-const double* KAVO_FORWARD::Outputs(int layer) const
-{
-    if (Count(layer) == 0)
-        return nullptr;
+const double* KAVO_FORWARD::Outputs(int layer) const {
+    if (Count(layer) == 0) return nullptr;
     return Views[static_cast<std::size_t>(layer)].Output;
 }
 
-int KAVO_FORWARD::Count(int layer) const
-{
+int KAVO_FORWARD::Count(int layer) const {
     return layer < 0 || layer >= LayerCount() ? 0 : Views[static_cast<std::size_t>(layer)].Count;
 }

@@ -38,10 +38,8 @@ void CheckParsers(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size < 8)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 8) return 0;
     std::int32_t numbers[2];
     std::memcpy(numbers, data, sizeof numbers);
     const std::vector<std::string> lines =

@@ -14,8 +14,7 @@
 
 namespace {
 
-void Try(std::span<const std::uint8_t> bytes)
-{
+void Try(std::span<const std::uint8_t> bytes) {
     CompressedInfo info;
     try {
         info = ReadCompressedInfo(bytes);
@@ -35,8 +34,7 @@ void Try(std::span<const std::uint8_t> bytes)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     Try(bytes);
     if (size >= 4) {

@@ -11,8 +11,7 @@
 
 namespace {
 
-Picture Gradient(int width, int height)
-{
+Picture Gradient(int width, int height) {
     Picture picture;
     picture.Reset(width, height);
     for (int y = 0; y < height; ++y)
@@ -26,8 +25,7 @@ Picture Gradient(int width, int height)
 }
 
 void Seed(const std::string& path, const char* coding, const char* decoding, int width, int height, int blockX,
-          int blockY, int bits, CodeLevels levels)
-{
+          int blockY, int bits, CodeLevels levels) {
     const Picture picture = Gradient(width, height);
     KAVO_NETWORK encoding, decodingNetwork;
     encoding.Build(coding);
@@ -45,8 +43,7 @@ void Seed(const std::string& path, const char* coding, const char* decoding, int
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_compressed_seeds FOLDER\n");
         return 2;

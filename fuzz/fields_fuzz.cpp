@@ -20,26 +20,24 @@
 namespace {
 
 // The buffer forms work on terminated texts: a zero byte would end them early.
-std::string WithoutZeros(std::string text)
-{
+std::string WithoutZeros(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
     return text;
 }
 
-std::string GetString(const std::string& text, char separator, int index, char quote)
-{
+std::string GetString(const std::string& text, char separator, int index, char quote) {
     std::string field;
     GetField(text, separator, field, index, quote);
     return field;
 }
 
-void CheckGetField(const std::string& text, char separator, int index, char quote, int room)
-{
+void CheckGetField(const std::string& text, char separator, int index, char quote, int room) {
     std::string field;
     const int start = GetField(text, separator, field, index, quote);
 
     std::vector<char> buffer(text.size() + 1, 'x');
-    FUZZ_CHECK(GetField(text.c_str(), separator, buffer.data(), index, static_cast<int>(buffer.size()), quote) == start);
+    FUZZ_CHECK(GetField(text.c_str(), separator, buffer.data(), index, static_cast<int>(buffer.size()), quote) ==
+               start);
     FUZZ_CHECK(std::string(buffer.data()) == field);
     FUZZ_CHECK(start >= 0 && static_cast<std::size_t>(start) <= text.size());
 
@@ -49,8 +47,7 @@ void CheckGetField(const std::string& text, char separator, int index, char quot
     FUZZ_CHECK(std::string(buffer.data()) == field.substr(0, static_cast<std::size_t>(capacity - 1)));
 }
 
-void CheckSplit(const std::string& text, char separator, char quote)
-{
+void CheckSplit(const std::string& text, char separator, char quote) {
     const std::vector<std::string> fields = SplitFields(text, separator, quote);
     FUZZ_CHECK(!fields.empty());
     const std::size_t checked = std::min<std::size_t>(fields.size(), 64);
@@ -60,12 +57,10 @@ void CheckSplit(const std::string& text, char separator, char quote)
     std::string past;
     const int start = GetField(text, separator, past, static_cast<int>(fields.size()), quote);
     FUZZ_CHECK(past.empty());
-    if (fields.size() > 0 && separator != quote)
-        FUZZ_CHECK(static_cast<std::size_t>(start) == text.size());
+    if (fields.size() > 0 && separator != quote) FUZZ_CHECK(static_cast<std::size_t>(start) == text.size());
 }
 
-void CheckSetField(const std::string& text, char separator, const std::string& value, int index, char quote)
-{
+void CheckSetField(const std::string& text, char separator, const std::string& value, int index, char quote) {
     std::string changed = text;
     FUZZ_CHECK(SetField(changed, separator, value, index, quote) == SetFieldOk);
 
@@ -91,20 +86,17 @@ void CheckSetField(const std::string& text, char separator, const std::string& v
     FUZZ_CHECK(changed.empty() || changed.back() != separator);
 
     // Reading back, where the quotes of the text pair up.
-    if (separator == quote || std::count(text.begin(), text.end(), quote) % 2 != 0)
-        return;
+    if (separator == quote || std::count(text.begin(), text.end(), quote) % 2 != 0) return;
     FUZZ_CHECK(GetString(changed, separator, index, quote) == value);
     const int others = std::min<int>(static_cast<int>(SplitFields(text, separator, quote).size()) + 1, 64);
     for (int j = 0; j < others; ++j) {
-        if (j != index)
-            FUZZ_CHECK(GetString(changed, separator, j, quote) == GetString(text, separator, j, quote));
+        if (j != index) FUZZ_CHECK(GetString(changed, separator, j, quote) == GetString(text, separator, j, quote));
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     // Mostly the characters the program uses, sometimes any byte.
     const char separators[] = {';', '-', ',', '"'};
@@ -130,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckGetField(text, separator, index, quote, room);
     CheckSplit(text, separator, quote);
     CheckSetField(text, separator, value, index, quote);
-    if (separator != quote)
-        FUZZ_CHECK(GetString(QuoteField(value, separator, quote), separator, 0, quote) == value);
+    if (separator != quote) FUZZ_CHECK(GetString(QuoteField(value, separator, quote), separator, 0, quote) == value);
     return 0;
 }

@@ -23,8 +23,7 @@
 namespace {
 
 // Files live in memory-backed storage where there is one: saving syncs every file.
-std::string WorkFolder()
-{
+std::string WorkFolder() {
     static const std::string folder = [] {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         return base + "/kavo-fuzz-netfile-" + std::to_string(getpid());
@@ -32,27 +31,21 @@ std::string WorkFolder()
     return folder;
 }
 
-void WriteFile(const std::string& name, const std::string& content)
-{
+void WriteFile(const std::string& name, const std::string& content) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-std::string ReadFile(const std::string& name)
-{
+std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool HasLineBreak(const std::string& text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
-}
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool made = [] { return mkdir(WorkFolder().c_str(), 0700) == 0 || errno == EEXIST; }();
     FUZZ_CHECK(made);
     const std::string fuzzed = WorkFolder() + "/fuzzed.ini";
@@ -63,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFile(fuzzed, std::string(reinterpret_cast<const char*>(data), size));
 
     IniFile peek(fuzzed);
-    if (!CountShape(peek.ReadString("NEURON NETWORK", "Network", "")).Small(2000, 20000))
-        return 0;
+    if (!CountShape(peek.ReadString("NEURON NETWORK", "Network", "")).Small(2000, 20000)) return 0;
 
     KAVO_NETWORK network;
     network.Build("3-2-1");

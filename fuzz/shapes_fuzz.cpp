@@ -26,15 +26,11 @@
 namespace {
 
 // Networks the harness leaves out: big ones only slow the run down.
-bool Small(const ShapeCount& count)
-{
-    return count.Small(4000, 40000) && count.Layers <= 1000;
-}
+bool Small(const ShapeCount& count) { return count.Small(4000, 40000) && count.Layers <= 1000; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     const int bits = input.ConsumeIntegralInRange<int>(1, 8);
     const int width = input.ConsumeIntegralInRange<int>(1, 7);
@@ -57,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ShapeCount coding = CountShape(shapes.Coding);
     const ShapeCount decoding = CountShape(shapes.Decoding);
-    if (!Small(coding) || !Small(decoding))
-        return 0;
+    if (!Small(coding) || !Small(decoding)) return 0;
 
     KAVO_NETWORK encoder;
     KAVO_NETWORK decoder;
@@ -96,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(destination.IsValid() && destination.Width == width && destination.Height == height);
 
     bool start = true;
-    const TrainResult trained =
-        TrainPass(encoder, decoder, picture, settings, 1, start, [](int, int) {});
+    const TrainResult trained = TrainPass(encoder, decoder, picture, settings, 1, start, [](int, int) {});
     if (trained.Ran) {
         const std::int64_t count = BlockGrid(picture, settings.BlockX, settings.BlockY).Count();
         FUZZ_CHECK(trained.PatternCount == static_cast<double>(count));

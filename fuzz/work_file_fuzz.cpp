@@ -18,8 +18,7 @@
 namespace {
 
 // Files live in memory-backed storage where there is one: saving syncs every file.
-std::string WorkFolder()
-{
+std::string WorkFolder() {
     static const std::string folder = [] {
         std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         return base + "/kavo-fuzz-work-" + std::to_string(getpid());
@@ -27,16 +26,14 @@ std::string WorkFolder()
     return folder;
 }
 
-std::string ReadFile(const std::string& name)
-{
+std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool made = [] { return mkdir(WorkFolder().c_str(), 0700) == 0 || errno == EEXIST; }();
     FUZZ_CHECK(made);
     const std::string fuzzed = WorkFolder() + "/fuzzed.kavo";

@@ -16,16 +16,16 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
 // ASCII only: the result must not depend on the locale.
-std::string LowerAscii(std::string_view text)
-{
+std::string LowerAscii(std::string_view text) {
     std::string result(text);
     for (char& c : result)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -37,8 +37,7 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // The name of a section header line ("[name]", blanks allowed around it), or false.
-bool SectionName(std::string_view text, std::string_view& name)
-{
+bool SectionName(std::string_view text, std::string_view& name) {
     text = Trim(text);
     if (text.empty() || text.front() != '[') return false;
     text.remove_prefix(1);
@@ -47,8 +46,7 @@ bool SectionName(std::string_view text, std::string_view& name)
 }
 
 // Whole content of a file. Returns false with errno set when it cannot be read.
-bool ReadWholeFile(const std::string& fileName, std::string& content)
-{
+bool ReadWholeFile(const std::string& fileName, std::string& content) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -77,8 +75,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& content)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& content)
-{
+bool WriteAll(int fd, const std::string& content) {
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t count = ::write(fd, content.data() + done, content.size() - done);
@@ -93,8 +90,7 @@ bool WriteAll(int fd, const std::string& content)
 
 // The path that a save really replaces: the target of a symbolic link, so that the link
 // survives the rename.
-std::filesystem::path TargetPath(const std::string& fileName)
-{
+std::filesystem::path TargetPath(const std::string& fileName) {
     std::filesystem::path path(fileName);
     std::error_code error;
     if (std::filesystem::is_symlink(path, error)) {
@@ -105,12 +101,11 @@ std::filesystem::path TargetPath(const std::string& fileName)
 }
 
 // Creates a new empty file with a unique name in the folder, mode 0666 less the umask.
-int CreateTemporary(const std::filesystem::path& folder, std::string& tempName)
-{
+int CreateTemporary(const std::filesystem::path& folder, std::string& tempName) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = (folder / (".kavo-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp"))
-                       .string();
+        tempName =
+            (folder / (".kavo-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp")).string();
         const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -123,8 +118,7 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 void IniFile::FailWrite() const { throw std::runtime_error("Unable to write to " + fileName_); }
 
-void IniFile::Load()
-{
+void IniFile::Load() {
     if (loaded_) return;
     loaded_ = true;
     blocks_.assign(1, {});
@@ -135,8 +129,7 @@ void IniFile::Load()
         unreadable_ = true;  // something is there but cannot be read: reads see nothing, writes fail
 }
 
-void IniFile::StartEmpty()
-{
+void IniFile::StartEmpty() {
     loaded_ = true;
     unreadable_ = false;
     newline_ = "\n";
@@ -144,8 +137,7 @@ void IniFile::StartEmpty()
     sections_.clear();
 }
 
-void IniFile::Parse(const std::string& content)
-{
+void IniFile::Parse(const std::string& content) {
     bool newlineFound = false;
     Section* section = nullptr;
     std::size_t start = 0;
@@ -186,8 +178,7 @@ void IniFile::Parse(const std::string& content)
     }
 }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue)
-{
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) {
     Load();
     const auto foundSection = sections_.find(LowerAscii(Trim(section)));
     if (foundSection == sections_.end()) return std::string(defaultValue);
@@ -199,13 +190,13 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
 
 // Adds a line after the last line of the block that is not blank, so that the blank lines
 // separating it from the next section stay at its end. Returns the line's index.
-std::size_t IniFile::AppendLine(std::size_t block, std::string text)
-{
+std::size_t IniFile::AppendLine(std::size_t block, std::string text) {
     Block& target = blocks_[block];
     if (!target.tailSplit) {
         target.tailSplit = true;
         std::size_t keep = target.lines.size();
-        while (keep > 1 && Trim(target.lines[keep - 1].text).empty()) --keep;
+        while (keep > 1 && Trim(target.lines[keep - 1].text).empty())
+            --keep;
         target.tail.assign(std::make_move_iterator(target.lines.begin() + static_cast<std::ptrdiff_t>(keep)),
                            std::make_move_iterator(target.lines.end()));
         target.lines.resize(keep);
@@ -215,11 +206,10 @@ std::size_t IniFile::AppendLine(std::size_t block, std::string text)
     return target.lines.size() - 1;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
-{
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || section.find(']') != std::string_view::npos ||
-        Trim(section) != section || key.empty() || Trim(key) != key || key.find('=') != std::string_view::npos ||
-        key.front() == '[' || key.front() == ';')
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        section.find(']') != std::string_view::npos || Trim(section) != section || key.empty() || Trim(key) != key ||
+        key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';')
         FailWrite();
     Load();
     if (unreadable_) FailWrite();
@@ -253,18 +243,19 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     target.keys.emplace(std::move(lowerKey), Place{target.block, position});
 }
 
-void IniFile::UpdateFile()
-{
+void IniFile::UpdateFile() {
     if (!changed_) return;
     std::size_t size = 0;
     for (const Block& block : blocks_)
         for (const auto* part : {&block.lines, &block.tail})
-            for (const Line& line : *part) size += line.text.size() + line.end.size();
+            for (const Line& line : *part)
+                size += line.text.size() + line.end.size();
     std::string content;
     content.reserve(size);
     for (const Block& block : blocks_)
         for (const auto* part : {&block.lines, &block.tail})
-            for (const Line& line : *part) content.append(line.text).append(line.end);
+            for (const Line& line : *part)
+                content.append(line.text).append(line.end);
 
     const std::filesystem::path target = TargetPath(fileName_);
     std::filesystem::path folder = target.parent_path();

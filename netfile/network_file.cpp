@@ -17,8 +17,7 @@ constexpr std::string_view InputLayerList = "Input";
 std::string NeuronKey(int layer, int neuron) { return "Neuron" + std::to_string(layer) + "-" + std::to_string(neuron); }
 
 // The values joined by ",", then "," and the last value (the bias or its change).
-std::string FormatList(const KAVO_WEIGHTS& values, int count, double last)
-{
+std::string FormatList(const KAVO_WEIGHTS& values, int count, double last) {
     std::string list;
     list.reserve(static_cast<std::size_t>(count + 1) * 14);
     for (int k = 0; k < count; ++k) {
@@ -42,8 +41,7 @@ std::string FormatList(const KAVO_WEIGHTS& values, int count, double last)
 // A neuron without inputs is saved as "," and its bias (an empty list of weights followed
 // by the bias), so the "," that stands in for the empty weight list is skipped first and
 // the bias is read back instead of the empty text in front of it.
-void ReadList(std::string_view text, const KAVO_WEIGHTS& values, int count, double& last)
-{
+void ReadList(std::string_view text, const KAVO_WEIGHTS& values, int count, double& last) {
     std::size_t cursor = 0;
     if (count == 0 && !text.empty() && text.front() == ',') cursor = 1;
     bool gone = false;
@@ -63,8 +61,7 @@ void ReadList(std::string_view text, const KAVO_WEIGHTS& values, int count, doub
     }
 }
 
-void FillNeuron(IniFile& ini, int layer, int index, KAVO_NEURON& neuron)
-{
+void FillNeuron(IniFile& ini, int layer, int index, KAVO_NEURON& neuron) {
     const std::string key = NeuronKey(layer, index);
     neuron.Output = LeadingNumber(ini.ReadString(Section, key, ""));
     if (layer == 0) {
@@ -82,8 +79,7 @@ void FillNeuron(IniFile& ini, int layer, int index, KAVO_NEURON& neuron)
 
 }  // namespace
 
-std::string ShapeOf(const KAVO_NETWORK& network)
-{
+std::string ShapeOf(const KAVO_NETWORK& network) {
     std::string shape;
     for (int l = 0; l < network.LayerCount; ++l) {
         if (l > 0) shape += '-';
@@ -92,16 +88,14 @@ std::string ShapeOf(const KAVO_NETWORK& network)
     return shape;
 }
 
-std::string FormatReal(double value)
-{
+std::string FormatReal(double value) {
     if (std::isnan(value)) return std::signbit(value) ? "-NAN" : "+NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "+INF";
     return FormatG10(value);
 }
 
 void SaveToIni(const KAVO_NETWORK& network, const std::string& fileName, const std::string& name,
-               const std::string& type)
-{
+               const std::string& type) {
     IniFile ini(fileName);
     ini.WriteString(Section, "Name", name);
     ini.WriteString(Section, "Type", type);
@@ -127,8 +121,7 @@ void SaveToIni(const KAVO_NETWORK& network, const std::string& fileName, const s
 }
 
 void LoadFromIni(KAVO_NETWORK& network, const std::string& fileName, std::string& name, std::string& type,
-                 std::string& shape)
-{
+                 std::string& shape) {
     IniFile ini(fileName);
     std::string newName = ini.ReadString(Section, "Name", "");
     std::string newType = ini.ReadString(Section, "Type", "");
@@ -141,7 +134,8 @@ void LoadFromIni(KAVO_NETWORK& network, const std::string& fileName, std::string
         loaded.Build(newShape);
         for (int l = 0; l < loaded.LayerCount; ++l) {
             KAVO_LAYER& layer = loaded.Layers[l];
-            for (int n = 0; n < layer.NeuronCount; ++n) FillNeuron(ini, l, n, layer.Neurons[n]);
+            for (int n = 0; n < layer.NeuronCount; ++n)
+                FillNeuron(ini, l, n, layer.Neurons[n]);
         }
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Síť ze souboru " + fileName + " je příliš velká.");

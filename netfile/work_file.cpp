@@ -27,34 +27,32 @@ struct Fault {
     std::string Reason;
 };
 
-std::string ExactText(double value)
-{
+std::string ExactText(double value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 
 // The weights (or their changes) of one neuron and then its bias (or its change).
-std::string ExactList(const KAVO_WEIGHTS& values, int count, double last)
-{
+std::string ExactList(const KAVO_WEIGHTS& values, int count, double last) {
     std::string list;
-    for (int k = 0; k < count; ++k) list.append(ExactText(values[k])).append(1, ',');
+    for (int k = 0; k < count; ++k)
+        list.append(ExactText(values[k])).append(1, ',');
     return list.append(ExactText(last));
 }
 
-std::string NeuronKey(int layer, int neuron, std::string_view what)
-{
+std::string NeuronKey(int layer, int neuron, std::string_view what) {
     return "Neuron" + std::to_string(layer) + "-" + std::to_string(neuron) + std::string(what);
 }
 
-void WriteNetwork(IniFile& ini, std::string_view section, const KAVO_NETWORK& network)
-{
+void WriteNetwork(IniFile& ini, std::string_view section, const KAVO_NETWORK& network) {
     ini.WriteString(section, "Shape", ShapeOf(network));
     ini.WriteString(section, "PatternCount", ExactText(network.PatternCount));
     for (int l = 0; l < network.LayerCount; ++l)
         for (int n = 0; n < network.Layers[l].NeuronCount; ++n) {
             const KAVO_NEURON& neuron = network.Layers[l].Neurons[n];
-            ini.WriteString(section, NeuronKey(l, n, "_Weight"), ExactList(neuron.Weights, neuron.InputCount, neuron.Bias));
+            ini.WriteString(section, NeuronKey(l, n, "_Weight"),
+                            ExactList(neuron.Weights, neuron.InputCount, neuron.Bias));
             ini.WriteString(section, NeuronKey(l, n, "_DeltaWeight"),
                             ExactList(neuron.DeltaWeights, neuron.InputCount, neuron.DeltaBias));
         }
@@ -64,23 +62,20 @@ class WorkReader {
 public:
     WorkReader(IniFile& ini, std::uintmax_t fileBytes) : ini_(ini), fileBytes_(fileBytes) {}
 
-    std::string Text(std::string_view section, std::string_view key)
-    {
+    std::string Text(std::string_view section, std::string_view key) {
         std::string value = ini_.ReadString(section, key, Missing);
         if (value == Missing) throw Fault{"chybí položka " + std::string(key) + "."};
         return value;
     }
 
-    double Number(std::string_view section, std::string_view key)
-    {
+    double Number(std::string_view section, std::string_view key) {
         const std::string text = Text(section, key);
         double value = 0;
         if (!ReadExact(text, value)) throw BadValue(key);
         return value;
     }
 
-    int Integer(std::string_view section, std::string_view key, int least, int most)
-    {
+    int Integer(std::string_view section, std::string_view key, int least, int most) {
         const std::string text = Text(section, key);
         int value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -90,8 +85,7 @@ public:
     }
 
     // Builds the network of the section's shape and fills every neuron from the file.
-    void Network(std::string_view section, KAVO_NETWORK& network)
-    {
+    void Network(std::string_view section, KAVO_NETWORK& network) {
         const std::string shape = Text(section, "Shape");
         const std::vector<int> layers = Layers(shape);
         try {
@@ -113,10 +107,11 @@ public:
     }
 
 private:
-    static Fault BadValue(std::string_view key) { return Fault{"položka " + std::string(key) + " má chybnou hodnotu."}; }
+    static Fault BadValue(std::string_view key) {
+        return Fault{"položka " + std::string(key) + " má chybnou hodnotu."};
+    }
 
-    static bool ReadExact(std::string_view text, double& value)
-    {
+    static bool ReadExact(std::string_view text, double& value) {
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         return result.ec == std::errc() && result.ptr == text.data() + text.size();
     }
@@ -125,8 +120,7 @@ private:
     // Each neuron and each weight takes at least two characters in the file, and is
     // written twice (with its change), so a shape with more of them than a quarter of the
     // file's size cannot be the file's own and is refused before anything is allocated.
-    std::vector<int> Layers(std::string_view shape) const
-    {
+    std::vector<int> Layers(std::string_view shape) const {
         std::vector<int> layers;
         std::uintmax_t parts = 0;
         std::size_t start = 0;
@@ -138,7 +132,8 @@ private:
             if (field.empty() || result.ec != std::errc() || result.ptr != field.data() + field.size() || count < 0)
                 throw BadValue("Shape");
             parts += static_cast<std::uintmax_t>(count);
-            if (!layers.empty()) parts += static_cast<std::uintmax_t>(layers.back()) * static_cast<std::uintmax_t>(count);
+            if (!layers.empty())
+                parts += static_cast<std::uintmax_t>(layers.back()) * static_cast<std::uintmax_t>(count);
             if (parts > fileBytes_ / 4) throw BadValue("Shape");
             layers.push_back(count);
             if (dash == std::string_view::npos) break;
@@ -147,8 +142,7 @@ private:
         return layers;
     }
 
-    void List(std::string_view section, const std::string& key, const KAVO_WEIGHTS& values, int count, double& last)
-    {
+    void List(std::string_view section, const std::string& key, const KAVO_WEIGHTS& values, int count, double& last) {
         const std::string text = Text(section, key);
         std::string_view rest = text;
         for (int k = 0; k <= count; ++k) {
@@ -172,8 +166,7 @@ private:
 }  // namespace
 
 void SaveWork(const std::string& fileName, const WorkSettings& settings, const KAVO_NETWORK& encoding,
-              const KAVO_NETWORK& decoding)
-{
+              const KAVO_NETWORK& decoding) {
     IniFile ini(fileName);
     ini.StartEmpty();
     ini.WriteString(WorkSection, "Version", FormatVersion);
@@ -189,8 +182,7 @@ void SaveWork(const std::string& fileName, const WorkSettings& settings, const K
     ini.UpdateFile();
 }
 
-void LoadWork(const std::string& fileName, WorkSettings& settings, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding)
-{
+void LoadWork(const std::string& fileName, WorkSettings& settings, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding) {
     const auto fail = [&](const std::string& reason) {
         throw std::runtime_error("Soubor práce „" + fileName + "“ nelze načíst: " + reason);
     };

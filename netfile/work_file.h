@@ -11,13 +11,13 @@ class KAVO_NETWORK;
 
 // The settings of the window that belong to the work, kept as the window shows them.
 struct WorkSettings {
-    std::string BlockX;       // text of the block width edit
-    std::string BlockY;       // text of the block height edit
-    int Bits = 4;             // quantization bits, 1..8
-    std::string Shape;        // the shape text as typed
-    std::string Cycles;       // text of the cycle count edit
+    std::string BlockX;         // text of the block width edit
+    std::string BlockY;         // text of the block height edit
+    int Bits = 4;               // quantization bits, 1..8
+    std::string Shape;          // the shape text as typed
+    std::string Cycles;         // text of the cycle count edit
     bool StartRequest = false;  // the next learning step starts afresh
-    std::string PictureFile;  // the source picture's file; empty when none was loaded
+    std::string PictureFile;    // the source picture's file; empty when none was loaded
 
     bool operator==(const WorkSettings&) const = default;
 };

@@ -35,8 +35,8 @@ Picture DecodeBmp(std::span<const std::uint8_t> bytes) {
     const std::string invalid = "data nejsou platný obrázek BMP";
     // A view of the caller's bytes; QByteArray wants an int-sized length.
     if (bytes.size() > static_cast<std::size_t>(MaxPictureFileBytes)) throw std::runtime_error(invalid + ".");
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size()));
+    const QByteArray data =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     EndNotingBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered);

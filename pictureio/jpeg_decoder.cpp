@@ -175,18 +175,18 @@ Picture DecodeJpeg(std::span<const std::uint8_t> bytes) {
     job->storeContext = &picture;
 
     switch (RunDecoder(job.get())) {
-    case JpegStatus::Ok:
-        return picture;
-    case JpegStatus::TooLarge:
-        CheckPictureSize(job->width, job->height);  // throws with the sizes in the message
-        throw std::runtime_error("obrázek je příliš velký.");
-    case JpegStatus::NoMemory:
-        throw std::bad_alloc();
-    case JpegStatus::TooManyScans:
-        throw std::runtime_error("data nejsou platný obrázek JPEG (více než " + std::to_string(MaxScans) +
-                                 " průchodů).");
-    case JpegStatus::Invalid:
-        break;
+        case JpegStatus::Ok:
+            return picture;
+        case JpegStatus::TooLarge:
+            CheckPictureSize(job->width, job->height);  // throws with the sizes in the message
+            throw std::runtime_error("obrázek je příliš velký.");
+        case JpegStatus::NoMemory:
+            throw std::bad_alloc();
+        case JpegStatus::TooManyScans:
+            throw std::runtime_error("data nejsou platný obrázek JPEG (více než " + std::to_string(MaxScans) +
+                                     " průchodů).");
+        case JpegStatus::Invalid:
+            break;
     }
     throw std::runtime_error(std::string("data nejsou platný obrázek JPEG (") + job->message + ").");
 }

@@ -17,12 +17,12 @@ PictureFormat PictureFormatForName(const std::string& fileName) {
 
 void CheckPictureSize(long long width, long long height) {
     if (width <= 0 || height <= 0)
-        throw std::runtime_error("obrázek nemá žádné body (" + std::to_string(width) + " × " +
-                                 std::to_string(height) + ").");
+        throw std::runtime_error("obrázek nemá žádné body (" + std::to_string(width) + " × " + std::to_string(height) +
+                                 ").");
     if (width > MaxPictureSide || height > MaxPictureSide || width * height > MaxPicturePixels)
         throw std::runtime_error("obrázek " + std::to_string(width) + " × " + std::to_string(height) +
-                                 " bodů je příliš velký (nejvýše " + std::to_string(MaxPicturePixels) +
-                                 " bodů a " + std::to_string(MaxPictureSide) + " bodů na straně).");
+                                 " bodů je příliš velký (nejvýše " + std::to_string(MaxPicturePixels) + " bodů a " +
+                                 std::to_string(MaxPictureSide) + " bodů na straně).");
 }
 
 Picture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat format) {

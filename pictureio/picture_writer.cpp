@@ -21,9 +21,12 @@ namespace {
 
 const char* QtFormatName(PictureFileKind kind) {
     switch (kind) {
-        case PictureFileKind::Png: return "png";
-        case PictureFileKind::Bmp: return "bmp";
-        case PictureFileKind::Jpeg: return "jpeg";
+        case PictureFileKind::Png:
+            return "png";
+        case PictureFileKind::Bmp:
+            return "bmp";
+        case PictureFileKind::Jpeg:
+            return "jpeg";
     }
     return "png";
 }
@@ -33,7 +36,8 @@ QImage ToQImage(const Picture& picture) {
     QImage image(picture.Width, picture.Height, QImage::Format_RGB888);
     if (image.isNull()) throw std::runtime_error("na obrázek nestačí paměť.");
     const std::size_t rowBytes = static_cast<std::size_t>(picture.Width) * 3;
-    for (int y = 0; y < picture.Height; ++y) std::memcpy(image.scanLine(y), picture.PixelAt(0, y), rowBytes);
+    for (int y = 0; y < picture.Height; ++y)
+        std::memcpy(image.scanLine(y), picture.PixelAt(0, y), rowBytes);
     return image;
 }
 

@@ -19,8 +19,7 @@ constexpr double C2 = (0.03 * 255) * (0.03 * 255);
 constexpr int Moments = 5;
 
 // Normalised Gaussian weights of offsets -Radius..Radius, sigma 1.5.
-std::array<double, Taps> GaussianWeights()
-{
+std::array<double, Taps> GaussianWeights() {
     std::array<double, Taps> weights{};
     double sum = 0;
     for (int k = 0; k < Taps; ++k) {
@@ -35,18 +34,15 @@ std::array<double, Taps> GaussianWeights()
 
 // Index i mirrored into 0..n-1 (d c b a | a b c d | d c b a), also where the window is
 // wider than the picture.
-int Mirror(int i, int n)
-{
+int Mirror(int i, int n) {
     const int period = 2 * n;
     int m = i % period;
-    if (m < 0)
-        m += period;
+    if (m < 0) m += period;
     return m < n ? m : period - 1 - m;
 }
 
 // out[x] = sum over k of w[k] * in[x + k] for x in 0..count-1, in pairs of equal weight.
-void Filter(const double* in, double* out, int count, const std::array<double, Taps>& w)
-{
+void Filter(const double* in, double* out, int count, const std::array<double, Taps>& w) {
     for (int x = 0; x < count; ++x) {
         const double* p = in + x;
         double sum = w[Radius] * p[Radius];
@@ -58,12 +54,10 @@ void Filter(const double* in, double* out, int count, const std::array<double, T
 
 // Runs the filtered rows and calls row(y, ssim) with the SSIM of every pixel of row y.
 template <typename Row>
-void ForEachSsimRow(const Picture& a, const Picture& b, Row&& row)
-{
+void ForEachSsimRow(const Picture& a, const Picture& b, Row&& row) {
     const int width = a.Width;
     const int height = a.Height;
-    if (width < 1 || height < 1)
-        return;
+    if (width < 1 || height < 1) return;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t padded = w + 2 * Radius;
     const std::array<double, Taps> weights = GaussianWeights();
@@ -129,8 +123,8 @@ void ForEachSsimRow(const Picture& a, const Picture& b, Row&& row)
             const double vx = uxx[x] - ux[x] * ux[x];
             const double vy = uyy[x] - uy[x] * uy[x];
             const double vxy = uxy[x] - ux[x] * uy[x];
-            ssim[x] = ((2 * ux[x] * uy[x] + C1) * (2 * vxy + C2)) /
-                      ((ux[x] * ux[x] + uy[x] * uy[x] + C1) * (vx + vy + C2));
+            ssim[x] =
+                ((2 * ux[x] * uy[x] + C1) * (2 * vxy + C2)) / ((ux[x] * ux[x] + uy[x] * uy[x] + C1) * (vx + vy + C2));
         }
         row(y, ssim.data());
     }
@@ -141,21 +135,18 @@ class MeanOfMap {
 public:
     MeanOfMap(int width, int height)
         : whole_(width >= Taps && height >= Taps),
-          x0_(whole_ ? Radius : 0), x1_(whole_ ? width - Radius : width),
-          y0_(whole_ ? Radius : 0), y1_(whole_ ? height - Radius : height)
-    {
-    }
+          x0_(whole_ ? Radius : 0),
+          x1_(whole_ ? width - Radius : width),
+          y0_(whole_ ? Radius : 0),
+          y1_(whole_ ? height - Radius : height) {}
 
-    void Add(int y, const double* row)
-    {
-        if (y < y0_ || y >= y1_)
-            return;
+    void Add(int y, const double* row) {
+        if (y < y0_ || y >= y1_) return;
         for (int x = x0_; x < x1_; ++x)
             sum_ += row[x];
     }
 
-    double Mean() const
-    {
+    double Mean() const {
         const double count = static_cast<double>(x1_ - x0_) * static_cast<double>(y1_ - y0_);
         return count > 0 ? sum_ / count : 1.0;
     }
@@ -168,16 +159,14 @@ private:
 
 }  // namespace
 
-double Ssim(const Picture& source, const Picture& rebuilt)
-{
+double Ssim(const Picture& source, const Picture& rebuilt) {
     RequireSameSize(source, rebuilt);
     MeanOfMap mean(source.Width, source.Height);
     ForEachSsimRow(source, rebuilt, [&](int y, const double* row) { mean.Add(y, row); });
     return mean.Mean();
 }
 
-SsimMap SsimWithMap(const Picture& source, const Picture& rebuilt)
-{
+SsimMap SsimWithMap(const Picture& source, const Picture& rebuilt) {
     RequireSameSize(source, rebuilt);
     SsimMap map;
     map.Width = source.Width;

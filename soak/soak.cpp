@@ -39,11 +39,16 @@ bool ReadOptions(int argc, char** argv, Options& options) {
         const std::string name = argv[i];
         const std::string value = argv[i + 1];
         try {
-            if (name == "--passes") options.Passes = std::stoi(value);
-            else if (name == "--rounds") options.Rounds = std::stoi(value);
-            else if (name == "--picture") options.Picture = value;
-            else if (name == "--growth") options.Growth = std::stod(value);
-            else return false;
+            if (name == "--passes")
+                options.Passes = std::stoi(value);
+            else if (name == "--rounds")
+                options.Rounds = std::stoi(value);
+            else if (name == "--picture")
+                options.Picture = value;
+            else if (name == "--growth")
+                options.Growth = std::stod(value);
+            else
+                return false;
         } catch (const std::exception&) {
             return false;
         }
@@ -108,8 +113,7 @@ int main(int argc, char** argv) {
     QObject::connect(window.ProgressBar, &QProgressBar::valueChanged, [&](int value) {
         if (value != 1) return;
         ++passes;
-        if (passes == options.EarlyPasses)
-            QTimer::singleShot(0, [&] { afterEarly = ResidentKilobytes(); });
+        if (passes == options.EarlyPasses) QTimer::singleShot(0, [&] { afterEarly = ResidentKilobytes(); });
         if (passes == options.Passes) {
             window.CheckBoxAuto->setChecked(false);
             QTimer::singleShot(0, [&] {
@@ -148,7 +152,8 @@ int main(int argc, char** argv) {
     std::printf("largest growth              %.2f %% (allowed %.2f %%)\n", growth, options.Growth);
     std::printf("time                        %.1f s training, %.1f s rounds, %.1f s in all\n", seconds(start, trained),
                 seconds(trained, end), seconds(start, end));
-    for (const std::string& error : errors) std::printf("error shown: %s\n", error.c_str());
+    for (const std::string& error : errors)
+        std::printf("error shown: %s\n", error.c_str());
 
     const bool ok = errors.empty() && passes == options.Passes && growth <= options.Growth;
     std::printf("%s\n", ok ? "soak passed" : "soak FAILED");

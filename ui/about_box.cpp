@@ -32,6 +32,6 @@ std::string JpegVersion() {
 }  // namespace
 
 std::string AboutText() {
-    return std::string("KavoBitmap ") + KAVO_VERSION +
-           "\nZkoušky komprese obrázků malými neuronovými sítěmi.\n\nQt " + qVersion() + "\n" + JpegVersion();
+    return std::string("KavoBitmap ") + KAVO_VERSION + "\nZkoušky komprese obrázků malými neuronovými sítěmi.\n\nQt " +
+           qVersion() + "\n" + JpegVersion();
 }

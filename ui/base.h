@@ -32,8 +32,8 @@ extern std::string NetworkName;       // "Name" of the network file loaded last
 extern std::string AppDir;            // folder of the running program
 extern int InitialWidth;              // the window's size when it was created: its minimum
 extern int InitialHeight;
-extern bool Dragging;                 // a drag of the pictures is under way
-extern int LastCursorX;               // the cursor's screen position at the last drag step
+extern bool Dragging;    // a drag of the pictures is under way
+extern int LastCursorX;  // the cursor's screen position at the last drag step
 extern int LastCursorY;
 
 // The main window. Every control carries its name as objectName.
@@ -113,8 +113,7 @@ public:
     void ImageDestinationMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                                    QPoint Position);
     void ImageDestinationMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, QPoint Position);
-    void ImageDestinationMouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
-                                 QPoint Position);
+    void ImageDestinationMouseUp(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, QPoint Position);
     void EditNetChange(QObject* Sender);
     void EditXChange(QObject* Sender);
     void EditYChange(QObject* Sender);

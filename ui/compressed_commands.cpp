@@ -41,8 +41,8 @@ void SaveCompressedClick(TFormBase& form, TFileDialog& dialog, QLabel& label) {
     const std::vector<std::uint8_t> bytes =
         EncodeCompressed(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings());
     WriteFileAtomically(dialog.FileName, bytes);
-    label.setText(QString::fromStdString(CompressedSizeText(static_cast<std::int64_t>(bytes.size()),
-                                                            form.ShownEstimate, source.Width, source.Height)));
+    label.setText(QString::fromStdString(
+        CompressedSizeText(static_cast<std::int64_t>(bytes.size()), form.ShownEstimate, source.Width, source.Height)));
 }
 
 }  // namespace
@@ -88,8 +88,8 @@ void InstallCompressedFile(TMainWindow& frame) {
     QObject::connect(&form, &TFormBase::NetworksBuilt, label, stale);
     QObject::connect(&form, &TFormBase::SourceLoaded, &frame, [&frame](const QString& fileName) {
         if (IsCompressedFileName(fileName.toStdString()))
-            frame.statusBar()->showMessage(QStringLiteral("Obrázek dekódován z komprimovaného souboru %1")
-                                               .arg(QFileInfo(fileName).fileName()));
+            frame.statusBar()->showMessage(
+                QStringLiteral("Obrázek dekódován z komprimovaného souboru %1").arg(QFileInfo(fileName).fileName()));
         else
             frame.statusBar()->clearMessage();
     });

@@ -30,8 +30,8 @@ bool SameSize(const Picture& a, const Picture& b) { return a.Width == b.Width &&
 // The level of every code value the coding network gives the block at (bx, by), as the
 // compression pass codes it. A forward computation of its own leaves the network's neurons
 // as the pass left them.
-std::string CodeLevelsText(const KAVO_NETWORK& encoding, const Picture& source, const PassSettings& settings,
-                           int bx, int by) {
+std::string CodeLevelsText(const KAVO_NETWORK& encoding, const Picture& source, const PassSettings& settings, int bx,
+                           int by) {
     const int mid = MiddleLayer(encoding);
     if (mid == 0) return "";
     KAVO_DATA block(LayerSize(encoding, 0));

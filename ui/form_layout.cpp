@@ -81,9 +81,8 @@ QScrollArea* MakeScrollBox(QWidget* form, const char* name, int left, TImage*& i
 // as its sender and runs guarded.
 template <class Control, class Signal>
 void Bind(TFormBase* form, Control* control, Signal signal, void (TFormBase::*handler)(QObject*)) {
-    QObject::connect(control, signal, form, [form, control, handler] {
-        RunHandler([&] { (form->*handler)(control); });
-    });
+    QObject::connect(control, signal, form,
+                     [form, control, handler] { RunHandler([&] { (form->*handler)(control); }); });
 }
 
 using ButtonHandler = void (TFormBase::*)(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
@@ -115,8 +114,8 @@ void TFormBase::CreateControls() {
     setFont(designFont);
     resize(886, 536);
 
-    Label1 = MakeLabel(this, "Label1", 8, 8,
-                       "Tvar neuronové sítě (např.: x*y*color-15-n, x*y*color vstupů a n výstupů)");
+    Label1 =
+        MakeLabel(this, "Label1", 8, 8, "Tvar neuronové sítě (např.: x*y*color-15-n, x*y*color vstupů a n výstupů)");
     ImageIkona = Place(new QLabel(this), "ImageIkona", 720, 24, 33, 33);
     ImageIkona->setPixmap(ApplicationPicture());
     ImageIkona->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -191,10 +190,10 @@ void TFormBase::CreateControls() {
 }
 
 void TFormBase::SetTabOrder() {
-    const QWidget* order[] = {EditNet,      ButtonBuild,   BitBtnSave,  BitBtnLoad,      CheckBoxStart,
-                              EditX,        ButtonNaucit,  EditPocet,   ProgressBar,     ButtonVypocet,
-                              CheckBoxAuto, EditY,         ScrollBoxSource, ScrollBoxDestination,
-                              ButtonSource, TrackBarBits,  EditBits};
+    const QWidget* order[] = {EditNet,      ButtonBuild,  BitBtnSave,      BitBtnLoad,           CheckBoxStart,
+                              EditX,        ButtonNaucit, EditPocet,       ProgressBar,          ButtonVypocet,
+                              CheckBoxAuto, EditY,        ScrollBoxSource, ScrollBoxDestination, ButtonSource,
+                              TrackBarBits, EditBits};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
 }

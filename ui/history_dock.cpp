@@ -84,9 +84,8 @@ void THistoryDock::SaveCsv() {
     const std::string csv = history_.Csv();
     // Written aside and put in place whole: a failure leaves an existing file as it was.
     QSaveFile file(QString::fromStdString(saveDialog_->FileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv.data(), static_cast<qint64>(csv.size())) !=
-                                                 static_cast<qint64>(csv.size()) ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) || !file.commit())
         throw std::runtime_error("Průběh učení nelze uložit do souboru " + saveDialog_->FileName + ".");
 }
 
@@ -147,7 +146,8 @@ void THistoryDock::Redraw() {
         QPen dashed = errorLine->pen();
         dashed.setStyle(Qt::DashLine);
         psnrLine->setPen(dashed);
-        for (QLegendMarker* marker : chart_->legend()->markers(psnrLine)) marker->setVisible(false);
+        for (QLegendMarker* marker : chart_->legend()->markers(psnrLine))
+            marker->setVisible(false);
         errorLine->attachAxis(patterns);
         errorLine->attachAxis(error);
         psnrLine->attachAxis(patterns);

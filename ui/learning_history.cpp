@@ -47,7 +47,7 @@ std::string LearningHistory::Csv() const {
     for (std::size_t r = 0; r < runs_.size(); ++r)
         for (const HistoryPoint& p : runs_[r].Points)
             csv += std::to_string(r + 1) + ',' + Quoted(runs_[r].Shape) + ',' + Number(p.Patterns) + ',' +
-                   Number(p.ErrorPercent) + ',' + Number(p.Psnr) + ',' + Number(p.Ssim) + ',' +
-                   Number(p.BitsPerPixel) + '\n';
+                   Number(p.ErrorPercent) + ',' + Number(p.Psnr) + ',' + Number(p.Ssim) + ',' + Number(p.BitsPerPixel) +
+                   '\n';
     return csv;
 }

@@ -44,7 +44,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     CreateNetworkMenu();
     CreateHelpMenu();
     CreateStatusBar();
-    for (WindowPart part : AddedWindowParts()) part(*this);
+    for (WindowPart part : AddedWindowParts())
+        part(*this);
 
     connect(Form, &TFormBase::SourceLoaded, this, [this](const QString& fileName) {
         AddRecentPicture(fileName);
@@ -70,8 +71,8 @@ QAction* TMainWindow::AddAction(QMenu* menu, const QString& text, const char* na
 void TMainWindow::CreateFileMenu() {
     MenuFile = menuBar()->addMenu(QStringLiteral("&Soubor"));
     MenuFile->setObjectName(QStringLiteral("MenuFile"));
-    ActionLoadPicture = AddAction(MenuFile, QStringLiteral("&Načíst obrázek…"), "ActionLoadPicture",
-                                  QKeySequence::Open, [this] { Form->ButtonSourceClick(ActionLoadPicture); });
+    ActionLoadPicture = AddAction(MenuFile, QStringLiteral("&Načíst obrázek…"), "ActionLoadPicture", QKeySequence::Open,
+                                  [this] { Form->ButtonSourceClick(ActionLoadPicture); });
     ActionLoadNetwork = AddAction(MenuFile, QStringLiteral("Načíst &síť…"), "ActionLoadNetwork", {},
                                   [this] { Form->BitBtnLoadClick(ActionLoadNetwork); });
     ActionSaveNetwork = AddAction(MenuFile, QStringLiteral("&Uložit síť…"), "ActionSaveNetwork", QKeySequence::Save,
@@ -163,7 +164,8 @@ void TMainWindow::DisableDuringPass(QAction* action, std::function<bool()> allow
 
 void TMainWindow::UpdateActions() {
     const bool running = Form->PassRunning();
-    for (const PassRule& rule : passRules_) rule.Action->setEnabled(!running && (!rule.Allowed || rule.Allowed()));
+    for (const PassRule& rule : passRules_)
+        rule.Action->setEnabled(!running && (!rule.Allowed || rule.Allowed()));
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -172,9 +174,12 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         // closes once its handler has returned.
         event->ignore();
         Form->StopPass();
-        connect(Form, &TFormBase::PassRunningChanged, this, [this](bool running) {
-            if (!running) QTimer::singleShot(0, this, &QWidget::close);
-        }, Qt::SingleShotConnection);
+        connect(
+            Form, &TFormBase::PassRunningChanged, this,
+            [this](bool running) {
+                if (!running) QTimer::singleShot(0, this, &QWidget::close);
+            },
+            Qt::SingleShotConnection);
         return;
     }
     SaveSettings();

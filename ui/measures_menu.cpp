@@ -44,8 +44,7 @@ void InstallMeasures(TMainWindow& frame) {
     QAction* blocks = ViewAction(menu, group, "ActionViewBlockError", QStringLiteral("Chyba bloků"), "3");
     rebuilt->setChecked(true);
     QObject::connect(rebuilt, &QAction::triggered, views, [views] { views->SetView(DestinationView::Rebuilt); });
-    QObject::connect(difference, &QAction::triggered, views,
-                     [views] { views->SetView(DestinationView::Difference); });
+    QObject::connect(difference, &QAction::triggered, views, [views] { views->SetView(DestinationView::Difference); });
     QObject::connect(blocks, &QAction::triggered, views, [views] { views->SetView(DestinationView::BlockError); });
     menu->addSeparator();
     // The dock's own action stays in step with the dock, also when the dock is closed by its button.
@@ -72,21 +71,21 @@ void InstallMeasures(TMainWindow& frame) {
     };
     auto passes = std::make_shared<Passes>();
     auto* worker = new TMeasuresWorker(&frame);
-    QObject::connect(&form, &TFormBase::CompressionPassDone, worker, [&form, figures, history, worker, passes](
-                                                                          const PassReport& r) {
-        const std::uint64_t pass = ++passes->Last;
-        const Picture& source = form.ImageSource->Bitmap;
-        const Picture& rebuilt = form.ImageDestination->Bitmap;
-        if (source.Width < 1 || source.Height < 1 || source.Width != rebuilt.Width ||
-            source.Height != rebuilt.Height) {
-            passes->EmptiedAt = pass;
-            figures->clear();
-            return;
-        }
-        if (r.Result.ValueCount > 0)
-            passes->Points[pass] = history->Add(HistoryPoint{r.PatternCount, r.Result.ErrorPercent()});
-        worker->Measure(pass, source, rebuilt, r.EstimateBytes);
-    });
+    QObject::connect(&form, &TFormBase::CompressionPassDone, worker,
+                     [&form, figures, history, worker, passes](const PassReport& r) {
+                         const std::uint64_t pass = ++passes->Last;
+                         const Picture& source = form.ImageSource->Bitmap;
+                         const Picture& rebuilt = form.ImageDestination->Bitmap;
+                         if (source.Width < 1 || source.Height < 1 || source.Width != rebuilt.Width ||
+                             source.Height != rebuilt.Height) {
+                             passes->EmptiedAt = pass;
+                             figures->clear();
+                             return;
+                         }
+                         if (r.Result.ValueCount > 0)
+                             passes->Points[pass] = history->Add(HistoryPoint{r.PatternCount, r.Result.ErrorPercent()});
+                         worker->Measure(pass, source, rebuilt, r.EstimateBytes);
+                     });
     QObject::connect(worker, &TMeasuresWorker::Measured, figures,
                      [figures, history, passes](std::uint64_t pass, const std::optional<PictureMeasures>& measures) {
                          if (pass > passes->EmptiedAt)

@@ -20,8 +20,7 @@ TMeasuresWorker::~TMeasuresWorker() {
     if (thread_.joinable()) thread_.join();
 }
 
-void TMeasuresWorker::Measure(std::uint64_t pass, const Picture& source, const Picture& rebuilt,
-                              double estimateBytes) {
+void TMeasuresWorker::Measure(std::uint64_t pass, const Picture& source, const Picture& rebuilt, double estimateBytes) {
     if (running_ && pending_) emit Skipped(pending_->Pass);
     // Into the memory of a replaced or finished job where there is one: assigning a picture
     // of the same size copies its bytes without allocating.

@@ -64,9 +64,9 @@ void TFormBase::SetPassRunning(bool running, bool training) {
     // Everything that would change the networks, the picture or the settings the pass reads.
     // The views, Auto (which lets the pass end and starts no more) and the training button
     // (which stops the pass) stay usable.
-    for (QWidget* control : std::initializer_list<QWidget*>{EditNet, EditX, EditY, EditPocet, ButtonBuild,
-                                                            BitBtnSave, BitBtnLoad, CheckBoxStart, ButtonVypocet,
-                                                            ButtonSource, TrackBarBits})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{EditNet, EditX, EditY, EditPocet, ButtonBuild, BitBtnSave, BitBtnLoad,
+                                         CheckBoxStart, ButtonVypocet, ButtonSource, TrackBarBits})
         control->setEnabled(!running);
     ButtonNaucit->setText(QString::fromUtf8(running && training ? "Zastavit" : "Naučit"));
     if (!running) emit PassStatusChanged(QString());
@@ -79,7 +79,8 @@ void TFormBase::RunPassOnWorker(const std::function<void()>& work, bool userInpu
     workerRunning_ = true;
     try {
         // Should the application quit meanwhile, a training pass stops at its next block.
-        RunOnWorker(work, userInput, [this] { StopPass(); }, tick);
+        RunOnWorker(
+            work, userInput, [this] { StopPass(); }, tick);
     } catch (...) {
         workerRunning_ = false;
         throw;
@@ -95,7 +96,8 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
                         (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
     CompressResult result;
     if (work < DirectPassWork) {
-        result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap, settings);
+        result =
+            CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap, settings);
     } else {
         // The worker rebuilds a copy, which replaces the picture shown once it is complete.
         const bool userInput = passRunning_;  // inside a training pass the window stays usable
@@ -157,15 +159,16 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
         if (cycles <= 0 || elapsed.elapsed() - statusShown < StatusInterval) return;
         statusShown = elapsed.elapsed();
         const double seconds = static_cast<double>(elapsed.nsecsElapsed()) * 1e-9;
-        emit PassStatusChanged(QString::fromStdString(PassStatusText(cycles, blocksPerCycle, blocksDone.load(), seconds)));
+        emit PassStatusChanged(
+            QString::fromStdString(PassStatusText(cycles, blocksPerCycle, blocksDone.load(), seconds)));
     };
 
     TrainResult result;
     try {
         RunPassOnWorker(
             [&] {
-                result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, settings, cycles, startRequest,
-                                   progress, TrainControl{&stopRequest_, &blocksDone});
+                result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, settings, cycles,
+                                   startRequest, progress, TrainControl{&stopRequest_, &blocksDone});
             },
             true, tick);
     } catch (...) {

@@ -75,7 +75,8 @@ std::string Duration(std::int64_t seconds) {
 
 std::string PassStatusText(int cycles, std::int64_t blocksPerCycle, std::int64_t blocksDone, double seconds) {
     const std::int64_t total = blocksPerCycle * cycles;
-    const int cycle = blocksPerCycle > 0 ? static_cast<int>(std::min<std::int64_t>(blocksDone / blocksPerCycle + 1, cycles)) : cycles;
+    const int cycle =
+        blocksPerCycle > 0 ? static_cast<int>(std::min<std::int64_t>(blocksDone / blocksPerCycle + 1, cycles)) : cycles;
     std::string text = "Cyklus " + std::to_string(cycle) + "/" + std::to_string(cycles);
     if (seconds <= 0 || blocksDone <= 0) return text;
     const double rate = static_cast<double>(blocksDone) / seconds;

@@ -7,7 +7,7 @@
 #include "coder/picture.h"
 
 struct PictureMeasures {
-    double Psnr = 0;          // dB; +infinity for identical pictures
+    double Psnr = 0;  // dB; +infinity for identical pictures
     double Ssim = 0;
     double BitsPerPixel = 0;  // of the size estimate
 };

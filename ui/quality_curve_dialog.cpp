@@ -39,10 +39,10 @@ const QString LastBitsKey = QStringLiteral("QualityCurve/LastBits");
 
 // The table's columns: the coder's point, then JPEG's and WebP's.
 const QStringList Columns = {
-    QStringLiteral("Bity"),      QStringLiteral("Bajty"),     QStringLiteral("bpp"),
-    QStringLiteral("PSNR dB"),   QStringLiteral("SSIM"),      QStringLiteral("JPEG kvalita"),
-    QStringLiteral("JPEG bpp"),  QStringLiteral("JPEG PSNR"), QStringLiteral("JPEG SSIM"),
-    QStringLiteral("WebP kvalita"), QStringLiteral("WebP bpp"), QStringLiteral("WebP PSNR"),
+    QStringLiteral("Bity"),         QStringLiteral("Bajty"),     QStringLiteral("bpp"),
+    QStringLiteral("PSNR dB"),      QStringLiteral("SSIM"),      QStringLiteral("JPEG kvalita"),
+    QStringLiteral("JPEG bpp"),     QStringLiteral("JPEG PSNR"), QStringLiteral("JPEG SSIM"),
+    QStringLiteral("WebP kvalita"), QStringLiteral("WebP bpp"),  QStringLiteral("WebP PSNR"),
     QStringLiteral("WebP SSIM")};
 
 QStringList RowTexts(const SweepRow& row) {
@@ -50,8 +50,7 @@ QStringList RowTexts(const SweepRow& row) {
     QStringList texts = {QString::number(row.Bits), QString::number(row.Coder.Bytes), text(row.Coder.Bpp, 3),
                          text(row.Coder.Psnr, 2), text(row.Coder.Ssim, 4)};
     for (const RatePoint* point : {&row.Jpeg, &row.Webp})
-        texts << QString::number(point->Quality) << text(point->Bpp, 3) << text(point->Psnr, 2)
-              << text(point->Ssim, 4);
+        texts << QString::number(point->Quality) << text(point->Bpp, 3) << text(point->Psnr, 2) << text(point->Ssim, 4);
     return texts;
 }
 
@@ -176,8 +175,7 @@ void TQualityCurveDialog::SaveCsv() {
     if (runner_->Running() || runner_->Rows().empty() || !saveDialog_->Execute()) return;
     saveDialog_->FileName = ChangeFileExt(saveDialog_->FileName, ".csv");
     const std::string csv = SweepCsv(runner_->Rows(), pictureName_);
-    WriteFileAtomically(saveDialog_->FileName,
-                        {reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
+    WriteFileAtomically(saveDialog_->FileName, {reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
 }
 
 void TQualityCurveDialog::Redraw() {

@@ -50,12 +50,14 @@ void TSweepRunner::Start(int firstBits, int lastBits) {
     {
         const std::lock_guard<std::mutex> lock(shared_.Lock);
         shared_.Bits.clear();
-        for (int bits = lastBits; bits >= firstBits; --bits) shared_.Bits.push_back(bits);
+        for (int bits = lastBits; bits >= firstBits; --bits)
+            shared_.Bits.push_back(bits);
         shared_.Rows.clear();
         shared_.Errors.clear();
         shared_.WorkersLeft = count;
     }
-    for (int i = 0; i < count; ++i) workers_.emplace_back([this, i] { Work(*networks_[static_cast<std::size_t>(i)]); });
+    for (int i = 0; i < count; ++i)
+        workers_.emplace_back([this, i] { Work(*networks_[static_cast<std::size_t>(i)]); });
     poll_.start();
 }
 
@@ -86,7 +88,8 @@ void TSweepRunner::Work(Networks& networks) {
             cancel_.store(true);  // the other bit counts would fail alike
         }
         const std::lock_guard<std::mutex> lock(shared_.Lock);
-        for (SweepRow& row : rows) shared_.Rows.push_back(std::move(row));
+        for (SweepRow& row : rows)
+            shared_.Rows.push_back(std::move(row));
         if (!error.empty()) shared_.Errors.push_back(std::move(error));
     }
     const std::lock_guard<std::mutex> lock(shared_.Lock);
@@ -119,6 +122,7 @@ void TSweepRunner::Collect() {
 
 void TSweepRunner::Join() {
     poll_.stop();
-    for (std::thread& worker : workers_) worker.join();
+    for (std::thread& worker : workers_)
+        worker.join();
     workers_.clear();
 }

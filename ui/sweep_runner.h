@@ -59,8 +59,8 @@ private:
     // What the workers share, under `lock`.
     struct Shared {
         std::mutex Lock;
-        std::vector<int> Bits;           // bit counts not taken yet, the next one last
-        std::vector<SweepRow> Rows;      // made and not yet taken over by the window
+        std::vector<int> Bits;       // bit counts not taken yet, the next one last
+        std::vector<SweepRow> Rows;  // made and not yet taken over by the window
         std::vector<std::string> Errors;
         int WorkersLeft = 0;
     };

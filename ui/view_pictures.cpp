@@ -116,7 +116,8 @@ QImage ErrorLegend(int width, int height) {
     QImage image(width, height, QImage::Format_RGB888);
     for (int x = 0; x < width; ++x) {
         const QColor colour = ErrorColour(width > 1 ? static_cast<double>(x) / (width - 1) : 0);
-        for (int y = 0; y < height; ++y) image.setPixelColor(x, y, colour);
+        for (int y = 0; y < height; ++y)
+            image.setPixelColor(x, y, colour);
     }
     return image;
 }

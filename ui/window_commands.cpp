@@ -65,20 +65,21 @@ void TMainWindow::DropFile(const QString& fileName) {
     RunHandler([&] {
         const std::string name = fileName.toStdString();
         switch (KindOfDroppedFile(name)) {
-        case DroppedFileKind::Picture:
-            Form->LoadSourceFile(name, Form->ButtonSource);
-            break;
-        case DroppedFileKind::Network:
-            Form->LoadNetworkFile(name);
-            break;
-        case DroppedFileKind::Work:
-            OpenDialogWork->FileName = name;
-            SaveDialogWork->FileName = name;
-            Form->OpenWorkFile(name, ActionOpenWork);
-            break;
-        default:
-            throw std::runtime_error("Soubor „" + name +
-                                     "“ nelze otevřít: přetáhnout lze obrázek (BMP, JPEG, KVB), síť (INI) nebo práci (KAVO).");
+            case DroppedFileKind::Picture:
+                Form->LoadSourceFile(name, Form->ButtonSource);
+                break;
+            case DroppedFileKind::Network:
+                Form->LoadNetworkFile(name);
+                break;
+            case DroppedFileKind::Work:
+                OpenDialogWork->FileName = name;
+                SaveDialogWork->FileName = name;
+                Form->OpenWorkFile(name, ActionOpenWork);
+                break;
+            default:
+                throw std::runtime_error(
+                    "Soubor „" + name +
+                    "“ nelze otevřít: přetáhnout lze obrázek (BMP, JPEG, KVB), síť (INI) nebo práci (KAVO).");
         }
     });
     UpdateActions();

@@ -48,7 +48,8 @@ void TMainWindow::AddRecentPicture(const QString& fileName) {
     const QString path = QDir::cleanPath(QDir(fileName).absolutePath());
     recentPictures_.removeAll(path);
     recentPictures_.prepend(path);
-    while (recentPictures_.size() > MaxRecentPictures) recentPictures_.removeLast();
+    while (recentPictures_.size() > MaxRecentPictures)
+        recentPictures_.removeLast();
     QSettings().setValue(RecentKey, recentPictures_);
     FillRecentMenu();
 }

@@ -65,6 +65,5 @@ void TFormBase::OpenWorkFile(const std::string& fileName, QObject* Sender) {
     // The networks are those the texts describe: no rebuild is asked for.
     Shape->setVisible(EncodingNetwork.ShapeText != Shapes.Coding || DecodingNetwork.ShapeText != Shapes.Decoding);
 
-    if (!pictureError.empty())
-        throw std::runtime_error("Práce je načtena bez obrázku. " + pictureError);
+    if (!pictureError.empty()) throw std::runtime_error("Práce je načtena bez obrázku. " + pictureError);
 }

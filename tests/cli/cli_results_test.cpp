@@ -19,7 +19,8 @@ using Json = nlohmann::ordered_json;
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -57,12 +58,12 @@ TEST_F(CliTest, EvalDescribesTheRunAndAgreesWithTheFile) {
     const Json json = Json::parse(eval.Out);
 
     std::vector<std::string> keys;
-    for (const auto& [key, value] : json.items()) keys.push_back(key);
+    for (const auto& [key, value] : json.items())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"picture", "width", "height", "settings", "seed", "psnr", "ssim",
                                               "error_percent", "estimate_bytes", "file_bytes", "estimate_bpp",
                                               "file_bpp", "train_seconds", "coding_seconds"}));
-    EXPECT_EQ(json["settings"],
-              Json::parse(R"({"block": "2x2", "net": "12-15-8", "coding_shape": "12-15-8-15-12",
+    EXPECT_EQ(json["settings"], Json::parse(R"({"block": "2x2", "net": "12-15-8", "coding_shape": "12-15-8-15-12",
                               "decoding_shape": "8-15-12", "bits": 4, "cycles": 2, "levels": "coding"})"));
     EXPECT_EQ(json["seed"], 11);
     EXPECT_EQ(json["width"], 128);
@@ -103,8 +104,8 @@ TEST_F(CliTest, RunWithoutSeedTellsTheSeedThatRepeatsIt) {
 
 // The bar is drawn on a terminal only: in a pipe or a file it would be noise.
 TEST_F(CliTest, ProgressBarOnlyOnATerminal) {
-    const std::vector<std::string> arguments = {"encode", SharedPicture("tiny-10x10.bmp"), Temp("a.kvb"),
-                                                "--cycles", "3", "--seed", "1"};
+    const std::vector<std::string> arguments = {
+        "encode", SharedPicture("tiny-10x10.bmp"), Temp("a.kvb"), "--cycles", "3", "--seed", "1"};
     const ProgramRun onTerminal = RunProgramOnTerminal(KAVO_CLI, arguments);
     EXPECT_EQ(onTerminal.ExitCode, 0) << onTerminal.Out;
     EXPECT_NE(onTerminal.Out.find("] 3/3"), std::string::npos) << onTerminal.Out;
@@ -125,7 +126,8 @@ TEST_F(CliTest, SameSeedGivesTheSameFile) {
 // Names that a shell or an option parser could take for something else stay file names.
 TEST_F(CliTest, FileNamesWithSpacesAndLeadingDashes) {
     WriteBytes(Temp("-a picture.bmp"), ReadBytes(SharedPicture("tiny-10x10.bmp")));
-    const ProgramRun encode = RunInTemp({"encode", "--cycles", "1", "--seed", "2", "--", "-a picture.bmp", "-x $(y).kvb"});
+    const ProgramRun encode =
+        RunInTemp({"encode", "--cycles", "1", "--seed", "2", "--", "-a picture.bmp", "-x $(y).kvb"});
     ASSERT_EQ(encode.ExitCode, 0) << encode.Err;
     const ProgramRun decode = RunInTemp({"decode", "--", "-x $(y).kvb", "-back;.bmp"});
     ASSERT_EQ(decode.ExitCode, 0) << decode.Err;
@@ -149,7 +151,8 @@ TEST_F(CliTest, SweepOfTwoBitCountsBesideJpegAndWebp) {
         EXPECT_EQ(cells[1], std::to_string(3 + row));
         EXPECT_EQ(cells[2], "coding");
         for (const char* codec : {"jpeg", "webp"}) {
-            const int quality = std::stoi(cells[static_cast<std::size_t>(Column(header, std::string(codec) + "_quality"))]);
+            const int quality =
+                std::stoi(cells[static_cast<std::size_t>(Column(header, std::string(codec) + "_quality"))]);
             EXPECT_GE(quality, 1);
             EXPECT_LE(quality, 100);
         }
@@ -191,8 +194,8 @@ TEST_P(RoundTrip, DecodedFileIsTheCompressionPassPicture) {
     setup.Seed = 1234;
     setup.Levels = c.Levels;
     const std::string picture = SharedPicture(c.File);
-    const ProgramRun encode = Run({"encode", picture, Temp("coded.kvb"), "--cycles", "1", "--seed", "1234",
-                                   "--levels", c.Levels == CodeLevels::Training ? "training" : "coding"});
+    const ProgramRun encode = Run({"encode", picture, Temp("coded.kvb"), "--cycles", "1", "--seed", "1234", "--levels",
+                                   c.Levels == CodeLevels::Training ? "training" : "coding"});
     ASSERT_EQ(encode.ExitCode, 0) << encode.Err;
     const ProgramRun decode = Run({"decode", Temp("coded.kvb"), Temp("decoded.bmp")});
     ASSERT_EQ(decode.ExitCode, 0) << decode.Err;

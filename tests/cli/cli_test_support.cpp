@@ -38,6 +38,7 @@ ProgramRun CliTest::RunInTemp(const std::vector<std::string>& arguments) const {
 
 std::vector<std::string> CliTest::TempFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        names.push_back(entry.path().filename());
     return names;
 }

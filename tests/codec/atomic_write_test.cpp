@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 class AtomicWrite : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Folder = fs::temp_directory_path() / ("kavo-atomic-" + std::to_string(::getpid()) + "-" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Folder);
@@ -26,14 +25,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(Folder); }
 
-    static std::vector<std::uint8_t> Read(const fs::path& path)
-    {
+    static std::vector<std::uint8_t> Read(const fs::path& path) {
         std::ifstream file(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    std::vector<std::string> Names() const
-    {
+    std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(Folder))
             names.push_back(entry.path().filename().string());
@@ -44,8 +41,7 @@ protected:
     fs::path Folder;
 };
 
-TEST_F(AtomicWrite, NewFileHoldsTheBytesAndNothingElseIsLeft)
-{
+TEST_F(AtomicWrite, NewFileHoldsTheBytesAndNothingElseIsLeft) {
     const std::vector<std::uint8_t> bytes = {0x89, 'K', 0, 255, 10, 13};
     WriteFileAtomically((Folder / "a.kvb").string(), bytes);
     EXPECT_EQ(Read(Folder / "a.kvb"), bytes);
@@ -54,8 +50,7 @@ TEST_F(AtomicWrite, NewFileHoldsTheBytesAndNothingElseIsLeft)
 
 // A new file gets what the process's umask lets a new file have, not the temporary file's
 // owner-only permissions.
-TEST_F(AtomicWrite, NewFileFollowsTheUmask)
-{
+TEST_F(AtomicWrite, NewFileFollowsTheUmask) {
     const mode_t before = ::umask(027);
     WriteFileAtomically((Folder / "d.kvb").string(), std::vector<std::uint8_t>{4});
     ::umask(before);
@@ -64,8 +59,7 @@ TEST_F(AtomicWrite, NewFileFollowsTheUmask)
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
-TEST_F(AtomicWrite, ReplacesALongerFileWholeAndKeepsItsPermissions)
-{
+TEST_F(AtomicWrite, ReplacesALongerFileWholeAndKeepsItsPermissions) {
     const fs::path path = Folder / "b.kvb";
     WriteFileAtomically(path.string(), std::vector<std::uint8_t>(5000, 7));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
@@ -78,8 +72,7 @@ TEST_F(AtomicWrite, ReplacesALongerFileWholeAndKeepsItsPermissions)
     EXPECT_EQ(Names(), std::vector<std::string>{"b.kvb"});
 }
 
-TEST_F(AtomicWrite, FailureThrowsAndLeavesWhatWasThere)
-{
+TEST_F(AtomicWrite, FailureThrowsAndLeavesWhatWasThere) {
     // A folder in the way: the rename cannot replace it.
     fs::create_directories(Folder / "taken.kvb" / "inside");
     EXPECT_THROW(WriteFileAtomically((Folder / "taken.kvb").string(), std::vector<std::uint8_t>{1}),

@@ -20,8 +20,7 @@ constexpr std::size_t WidthAt = 10, HeightAt = 14, BlockXAt = 18, BlockYAt = 22,
                       LayerCountAt = 28, LayersAt = 30, NetworkAt = 38, CodeLengthAt = NetworkAt + 48 * 8,
                       CodesAt = CodeLengthAt + 8;
 
-const Bytes& GoodFile()
-{
+const Bytes& GoodFile() {
     static const Bytes file = [] {
         const Picture source = ReadSamplePicture("tiny-10x10.bmp");
         TrainedNetworks nets("12-3-12", "3-12", source, CodecSettings(2, 2, 4), 1, 3);
@@ -30,29 +29,25 @@ const Bytes& GoodFile()
     return file;
 }
 
-void Put(Bytes& file, std::size_t at, std::uint64_t value, int bytes)
-{
+void Put(Bytes& file, std::size_t at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // Sets a field and gives the file the CRC that fits, so that the field's own check is met.
-std::function<void(Bytes&)> Field(std::size_t at, std::uint64_t value, int bytes)
-{
+std::function<void(Bytes&)> Field(std::size_t at, std::uint64_t value, int bytes) {
     return [=](Bytes& file) {
         Put(file, at, value, bytes);
         FixCrc(file);
     };
 }
 
-std::function<void(Bytes&)> CutTo(std::size_t size)
-{
+std::function<void(Bytes&)> CutTo(std::size_t size) {
     return [=](Bytes& file) { file.resize(size); };
 }
 
 // The picture becomes width x height pixels in 1 x 1 blocks (the CRC is not fixed).
-void OnePixelBlocks(Bytes& file, std::uint32_t width, std::uint32_t height)
-{
+void OnePixelBlocks(Bytes& file, std::uint32_t width, std::uint32_t height) {
     Put(file, WidthAt, width, 4);
     Put(file, HeightAt, height, 4);
     Put(file, BlockXAt, 1, 4);
@@ -60,8 +55,7 @@ void OnePixelBlocks(Bytes& file, std::uint32_t width, std::uint32_t height)
 }
 
 // The decoding network becomes "<codeSize>-0": no weights, so the network's bytes go.
-std::function<void(Bytes&)> WithoutWeights(std::uint32_t codeSize)
-{
+std::function<void(Bytes&)> WithoutWeights(std::uint32_t codeSize) {
     return [=](Bytes& file) {
         Put(file, LayersAt, codeSize, 4);
         Put(file, LayersAt + 4, 0, 4);
@@ -79,8 +73,7 @@ struct BadFileCase {
 
 class BadFiles : public testing::TestWithParam<BadFileCase> {};
 
-TEST_P(BadFiles, AreRefusedWithTheirMessage)
-{
+TEST_P(BadFiles, AreRefusedWithTheirMessage) {
     const BadFileCase& c = GetParam();
     ASSERT_GT(GoodFile().size(), CodesAt + 8);
     ASSERT_EQ(GoodFile()[LayersAt], 3);
@@ -108,78 +101,77 @@ TEST_P(BadFiles, AreRefusedWithTheirMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, BadFiles,
-    testing::Values(
-        BadFileCase{"Empty", CutTo(0), "není komprimovaný obrázek", true},
-        BadFileCase{"HalfAMagic", CutTo(4), "není komprimovaný obrázek", true},
-        BadFileCase{"WrongMagic", [](Bytes& f) { f[1] = 'X'; }, "není komprimovaný obrázek", true},
-        BadFileCase{"TextLineEndsChanged", [](Bytes& f) { f.erase(f.begin() + 4); }, "není komprimovaný obrázek",
-                    true},
-        BadFileCase{"NewerVersion", Field(8, 2, 2), "ve verzi 2 formátu", true},
-        BadFileCase{"NoVersion", CutTo(9), "zkrácený", true},
-        BadFileCase{"CutInTheHeader", CutTo(20), "zkrácený", true},
-        BadFileCase{"CutInTheLayers", CutTo(LayersAt + 5), "zkrácený", true},
-        BadFileCase{"CutInTheNetwork", CutTo(NetworkAt + 100), "zkrácený", true},
-        BadFileCase{"CutInTheCodes", CutTo(CodesAt + 3), "zkrácený", true},
-        BadFileCase{"CutInTheCrc", [](Bytes& f) { f.pop_back(); }, "zkrácený", true},
-        BadFileCase{"ByteAppended", [](Bytes& f) { f.push_back(0); }, "delší", true},
-        BadFileCase{"CodeByteChanged", [](Bytes& f) { f[CodesAt + 2] ^= 0x10; }, "kontrolní součet", true},
-        BadFileCase{"WeightChanged", [](Bytes& f) { f[NetworkAt + 7] ^= 0x01; }, "kontrolní součet", true},
-        BadFileCase{"CrcChanged", [](Bytes& f) { f.back() ^= 0x80; }, "kontrolní součet", true},
-        BadFileCase{"ZeroWidth", Field(WidthAt, 0, 4), "neplatnou velikost", true},
-        BadFileCase{"WidthPastInt", Field(WidthAt, 0x80000000u, 4), "neplatnou velikost", true},
-        BadFileCase{"TooManyPixels", Field(HeightAt, 5'000'001, 4), "příliš velký", true},
-        BadFileCase{"ZeroBlockHeight", Field(BlockYAt, 0, 4), "bloku", true},
-        BadFileCase{"BlockWidthPastInt", Field(BlockXAt, 0xFFFFFFFFu, 4), "bloku", true},
-        BadFileCase{"NoBits", Field(BitsAt, 0, 1), "bitů", true},
-        BadFileCase{"NineBits", Field(BitsAt, 9, 1), "bitů", true},
-        BadFileCase{"UnknownLevels", Field(LevelsAt, 2, 1), "Úrovně kódu", true},
-        BadFileCase{"TooManyLayers", Field(LayerCountAt, 60000, 2), "Tvar sítě", true},
-        BadFileCase{"LayerPastInt", Field(LayersAt + 4, 0x80000000u, 4), "Tvar sítě", true},
-        BadFileCase{"MoreWeightsThanTheFileHolds", Field(LayersAt + 4, 1'000'000, 4), "zkrácený", true},
-        // the length of the codes is then read from a weight: far more than is left
-        BadFileCase{"FewerWeightsThanTheFileHolds", Field(LayersAt + 4, 11, 4), "zkrácený", true},
-        // 2^24 code entries at 17 levels: more frequencies than the models may hold
-        BadFileCase{"CodeTooLongForTheModels", WithoutWeights(1u << 24), "příliš dlouhý", true},
-        // a row of 1'000'000 blocks of 30 entries: more than the levels kept of a row may be
-        BadFileCase{"RowTooLongForTheModels",
-                    [](Bytes& f) {
-                        OnePixelBlocks(f, 1'000'000, 1);
-                        WithoutWeights(30)(f);
-                    },
-                    "příliš dlouhý", true},
-        // a code of 30 entries (a "30-0" network, no weights) in every 1 x 1 block of
-        // 50'000'000 pixels: 1.5e9 entries
-        BadFileCase{"TooManyCodeEntries",
-                    [](Bytes& f) {
-                        OnePixelBlocks(f, 10'000, 5'000);
-                        WithoutWeights(30)(f);
-                    },
-                    "příliš mnoho", true},
-        // 50'000'000 blocks through a "3-2000" network of 8000 values: 4e11 steps of work
-        BadFileCase{"TooMuchWorkToDecode",
-                    [](Bytes& f) {
-                        OnePixelBlocks(f, 10'000, 5'000);
-                        Put(f, LayersAt + 4, 2000, 4);
-                        f.erase(f.begin() + NetworkAt, f.begin() + CodeLengthAt);
-                        f.insert(f.begin() + NetworkAt, 2000 * 4 * 8, 0);
-                        FixCrc(f);
-                    },
-                    "příliš dlouho", true},
-        // codes one byte short, or one byte long, for what the blocks need
-        BadFileCase{"CodesShort",
-                    [](Bytes& f) {
-                        f.erase(f.end() - 5);
-                        Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
-                        FixCrc(f);
-                    },
-                    "Kódy bloků v souboru jsou poškozené", false},
-        BadFileCase{"CodesLong",
-                    [](Bytes& f) {
-                        f.insert(f.end() - 4, 0x00);
-                        Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
-                        FixCrc(f);
-                    },
-                    "Kódy bloků v souboru jsou poškozené", false}),
+    testing::Values(BadFileCase{"Empty", CutTo(0), "není komprimovaný obrázek", true},
+                    BadFileCase{"HalfAMagic", CutTo(4), "není komprimovaný obrázek", true},
+                    BadFileCase{"WrongMagic", [](Bytes& f) { f[1] = 'X'; }, "není komprimovaný obrázek", true},
+                    BadFileCase{"TextLineEndsChanged", [](Bytes& f) { f.erase(f.begin() + 4); },
+                                "není komprimovaný obrázek", true},
+                    BadFileCase{"NewerVersion", Field(8, 2, 2), "ve verzi 2 formátu", true},
+                    BadFileCase{"NoVersion", CutTo(9), "zkrácený", true},
+                    BadFileCase{"CutInTheHeader", CutTo(20), "zkrácený", true},
+                    BadFileCase{"CutInTheLayers", CutTo(LayersAt + 5), "zkrácený", true},
+                    BadFileCase{"CutInTheNetwork", CutTo(NetworkAt + 100), "zkrácený", true},
+                    BadFileCase{"CutInTheCodes", CutTo(CodesAt + 3), "zkrácený", true},
+                    BadFileCase{"CutInTheCrc", [](Bytes& f) { f.pop_back(); }, "zkrácený", true},
+                    BadFileCase{"ByteAppended", [](Bytes& f) { f.push_back(0); }, "delší", true},
+                    BadFileCase{"CodeByteChanged", [](Bytes& f) { f[CodesAt + 2] ^= 0x10; }, "kontrolní součet", true},
+                    BadFileCase{"WeightChanged", [](Bytes& f) { f[NetworkAt + 7] ^= 0x01; }, "kontrolní součet", true},
+                    BadFileCase{"CrcChanged", [](Bytes& f) { f.back() ^= 0x80; }, "kontrolní součet", true},
+                    BadFileCase{"ZeroWidth", Field(WidthAt, 0, 4), "neplatnou velikost", true},
+                    BadFileCase{"WidthPastInt", Field(WidthAt, 0x80000000u, 4), "neplatnou velikost", true},
+                    BadFileCase{"TooManyPixels", Field(HeightAt, 5'000'001, 4), "příliš velký", true},
+                    BadFileCase{"ZeroBlockHeight", Field(BlockYAt, 0, 4), "bloku", true},
+                    BadFileCase{"BlockWidthPastInt", Field(BlockXAt, 0xFFFFFFFFu, 4), "bloku", true},
+                    BadFileCase{"NoBits", Field(BitsAt, 0, 1), "bitů", true},
+                    BadFileCase{"NineBits", Field(BitsAt, 9, 1), "bitů", true},
+                    BadFileCase{"UnknownLevels", Field(LevelsAt, 2, 1), "Úrovně kódu", true},
+                    BadFileCase{"TooManyLayers", Field(LayerCountAt, 60000, 2), "Tvar sítě", true},
+                    BadFileCase{"LayerPastInt", Field(LayersAt + 4, 0x80000000u, 4), "Tvar sítě", true},
+                    BadFileCase{"MoreWeightsThanTheFileHolds", Field(LayersAt + 4, 1'000'000, 4), "zkrácený", true},
+                    // the length of the codes is then read from a weight: far more than is left
+                    BadFileCase{"FewerWeightsThanTheFileHolds", Field(LayersAt + 4, 11, 4), "zkrácený", true},
+                    // 2^24 code entries at 17 levels: more frequencies than the models may hold
+                    BadFileCase{"CodeTooLongForTheModels", WithoutWeights(1u << 24), "příliš dlouhý", true},
+                    // a row of 1'000'000 blocks of 30 entries: more than the levels kept of a row may be
+                    BadFileCase{"RowTooLongForTheModels",
+                                [](Bytes& f) {
+                                    OnePixelBlocks(f, 1'000'000, 1);
+                                    WithoutWeights(30)(f);
+                                },
+                                "příliš dlouhý", true},
+                    // a code of 30 entries (a "30-0" network, no weights) in every 1 x 1 block of
+                    // 50'000'000 pixels: 1.5e9 entries
+                    BadFileCase{"TooManyCodeEntries",
+                                [](Bytes& f) {
+                                    OnePixelBlocks(f, 10'000, 5'000);
+                                    WithoutWeights(30)(f);
+                                },
+                                "příliš mnoho", true},
+                    // 50'000'000 blocks through a "3-2000" network of 8000 values: 4e11 steps of work
+                    BadFileCase{"TooMuchWorkToDecode",
+                                [](Bytes& f) {
+                                    OnePixelBlocks(f, 10'000, 5'000);
+                                    Put(f, LayersAt + 4, 2000, 4);
+                                    f.erase(f.begin() + NetworkAt, f.begin() + CodeLengthAt);
+                                    f.insert(f.begin() + NetworkAt, 2000 * 4 * 8, 0);
+                                    FixCrc(f);
+                                },
+                                "příliš dlouho", true},
+                    // codes one byte short, or one byte long, for what the blocks need
+                    BadFileCase{"CodesShort",
+                                [](Bytes& f) {
+                                    f.erase(f.end() - 5);
+                                    Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
+                                    FixCrc(f);
+                                },
+                                "Kódy bloků v souboru jsou poškozené", false},
+                    BadFileCase{"CodesLong",
+                                [](Bytes& f) {
+                                    f.insert(f.end() - 4, 0x00);
+                                    Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
+                                    FixCrc(f);
+                                },
+                                "Kódy bloků v souboru jsou poškozené", false}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -3,8 +3,7 @@
 #include <zlib.h>
 
 TrainedNetworks::TrainedNetworks(const char* coding, const char* decoding, const Picture& picture,
-                                 const PassSettings& settings, int cycles, std::uint64_t seed)
-{
+                                 const PassSettings& settings, int cycles, std::uint64_t seed) {
     Encoding.Build(coding);
     Decoding.Build(decoding);
     SeedRandom(seed);
@@ -12,16 +11,14 @@ TrainedNetworks::TrainedNetworks(const char* coding, const char* decoding, const
     TrainPass(Encoding, Decoding, picture, settings, cycles, start, nullptr);
 }
 
-Picture TrainedNetworks::Compressed(const Picture& source, const PassSettings& settings)
-{
+Picture TrainedNetworks::Compressed(const Picture& source, const PassSettings& settings) {
     Picture destination;
     destination.Reset(source.Width, source.Height);
     CompressPass(Encoding, Decoding, source, destination, settings);
     return destination;
 }
 
-PassSettings CodecSettings(int blockX, int blockY, int bits, CodeLevels levels)
-{
+PassSettings CodecSettings(int blockX, int blockY, int bits, CodeLevels levels) {
     PassSettings settings;
     settings.BlockX = blockX;
     settings.BlockY = blockY;
@@ -30,8 +27,7 @@ PassSettings CodecSettings(int blockX, int blockY, int bits, CodeLevels levels)
     return settings;
 }
 
-void FixCrc(std::vector<std::uint8_t>& file)
-{
+void FixCrc(std::vector<std::uint8_t>& file) {
     const std::size_t at = file.size() - 4;
     const uLong crc = crc32_z(crc32_z(0, Z_NULL, 0), file.data(), at);
     for (int i = 0; i < 4; ++i)

@@ -26,8 +26,7 @@ struct RoundTripCase {
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
-TEST_P(RoundTrip, DecodesToThePassPictureOnBothLevels)
-{
+TEST_P(RoundTrip, DecodesToThePassPictureOnBothLevels) {
     const RoundTripCase& c = GetParam();
     const Picture source = ReadSamplePicture(c.Picture);
     TrainedNetworks nets(c.Coding, c.Decoding, source, CodecSettings(c.BlockX, c.BlockY, c.Bits), 2, 7);
@@ -47,8 +46,8 @@ TEST_P(RoundTrip, DecodesToThePassPictureOnBothLevels)
         EXPECT_EQ(info.Levels, levels);
         EXPECT_EQ(info.DecodingShape, c.Decoding);
         EXPECT_EQ(info.CodeSize, LeadingInt(c.Decoding));
-        EXPECT_EQ(info.Blocks, std::int64_t{(source.Width + c.BlockX - 1) / c.BlockX} *
-                                   ((source.Height + c.BlockY - 1) / c.BlockY));
+        EXPECT_EQ(info.Blocks,
+                  std::int64_t{(source.Width + c.BlockX - 1) / c.BlockX} * ((source.Height + c.BlockY - 1) / c.BlockY));
 
         const Picture decoded = DecodeCompressed(file);
         const Picture expected = nets.Compressed(source, settings);
@@ -72,29 +71,29 @@ TEST_P(RoundTrip, DecodesToThePassPictureOnBothLevels)
 
 INSTANTIATE_TEST_SUITE_P(
     SamplePictures, RoundTrip,
-    testing::Values(
-        RoundTripCase{"Astronaut", "astronaut.bmp", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
-        RoundTripCase{"AstronautJpeg", "astronaut.jpg", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
-        RoundTripCase{"ChelseaOddWidth", "chelsea.jpg", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
-        RoundTripCase{"CoffeeSmall", "coffee-small.JPEG", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
-        RoundTripCase{"Coffee128", "coffee-128.bmp", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
-        RoundTripCase{"Tiny", "tiny-10x10.bmp", 2, 2, "12-15-8-15-12", "8-15-12", 4, false},
-        // partial blocks at the right (451 = 150 * 3 + 1) and the bottom (300 = 42 * 7 + 6)
-        RoundTripCase{"ChelseaEdgeBlocksEightBits", "chelsea.jpg", 3, 7, "63-20-6-20-63", "6-20-63", 8, false},
-        // one block larger than the picture; one bit
-        RoundTripCase{"TinyOneBlockOneBit", "tiny-10x10.bmp", 16, 16, "30-9-30", "9-30", 1, false},
-        // code entries past the coding network's middle layer read 0
-        RoundTripCase{"CodeLongerThanTheMiddle", "coffee-128.bmp", 2, 2, "12-5-12", "8-15-12", 3, false}),
+    testing::Values(RoundTripCase{"Astronaut", "astronaut.bmp", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
+                    RoundTripCase{"AstronautJpeg", "astronaut.jpg", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
+                    RoundTripCase{"ChelseaOddWidth", "chelsea.jpg", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
+                    RoundTripCase{"CoffeeSmall", "coffee-small.JPEG", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
+                    RoundTripCase{"Coffee128", "coffee-128.bmp", 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
+                    RoundTripCase{"Tiny", "tiny-10x10.bmp", 2, 2, "12-15-8-15-12", "8-15-12", 4, false},
+                    // partial blocks at the right (451 = 150 * 3 + 1) and the bottom (300 = 42 * 7 + 6)
+                    RoundTripCase{"ChelseaEdgeBlocksEightBits", "chelsea.jpg", 3, 7, "63-20-6-20-63", "6-20-63", 8,
+                                  false},
+                    // one block larger than the picture; one bit
+                    RoundTripCase{"TinyOneBlockOneBit", "tiny-10x10.bmp", 16, 16, "30-9-30", "9-30", 1, false},
+                    // code entries past the coding network's middle layer read 0
+                    RoundTripCase{"CodeLongerThanTheMiddle", "coffee-128.bmp", 2, 2, "12-5-12", "8-15-12", 3, false}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.Name); });
 
 // A decoding network without layers rebuilds nothing: the pass writes black, and so does
 // the file, which then holds no network and no code entries.
-TEST(EncodeCompressed, DecodingNetworkWithoutLayersGivesThePassPicture)
-{
+TEST(EncodeCompressed, DecodingNetworkWithoutLayersGivesThePassPicture) {
     const Picture source = ReadSamplePicture("tiny-10x10.bmp");
     TrainedNetworks nets("12-8-12", "", source, CodecSettings(3, 3, 4), 1, 9);
     ASSERT_EQ(nets.Decoding.LayerCount, 0);
-    const std::vector<std::uint8_t> file = EncodeCompressed(nets.Encoding, nets.Decoding, source, CodecSettings(3, 3, 4));
+    const std::vector<std::uint8_t> file =
+        EncodeCompressed(nets.Encoding, nets.Decoding, source, CodecSettings(3, 3, 4));
     EXPECT_EQ(ReadCompressedInfo(file).DecodingShape, "");
     EXPECT_EQ(ReadCompressedInfo(file).CodeSize, 0);
     const Picture decoded = DecodeCompressed(file);
@@ -103,8 +102,7 @@ TEST(EncodeCompressed, DecodingNetworkWithoutLayersGivesThePassPicture)
 }
 
 // What cannot be put into a file is refused before anything is written.
-TEST(EncodeCompressed, RefusesWhatNoFileCanHold)
-{
+TEST(EncodeCompressed, RefusesWhatNoFileCanHold) {
     const Picture source = ReadSamplePicture("tiny-10x10.bmp");
     KAVO_NETWORK encoding, decoding, flat;
     encoding.Build("12-8-12");

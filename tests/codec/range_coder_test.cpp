@@ -19,8 +19,7 @@ struct StreamCase {
     int Models;   // symbols go to model i % Models
 };
 
-std::vector<int> Stream(const StreamCase& c)
-{
+std::vector<int> Stream(const StreamCase& c) {
     std::mt19937 random(static_cast<unsigned>(c.Symbols * 7919 + c.Length));
     std::vector<double> weights;
     for (int s = 0; s < c.Symbols; ++s)
@@ -34,8 +33,7 @@ std::vector<int> Stream(const StreamCase& c)
 
 class RangeCoderTable : public testing::TestWithParam<StreamCase> {};
 
-TEST_P(RangeCoderTable, StreamComesBackWhole)
-{
+TEST_P(RangeCoderTable, StreamComesBackWhole) {
     const StreamCase& c = GetParam();
     const std::vector<int> symbols = Stream(c);
     std::vector<std::uint8_t> bytes;
@@ -51,8 +49,7 @@ TEST_P(RangeCoderTable, StreamComesBackWhole)
         counts[static_cast<std::size_t>(s)] += 1;
     double bits = 0;
     for (double n : counts)
-        if (n > 0)
-            bits -= n * std::log2(n / c.Length);
+        if (n > 0) bits -= n * std::log2(n / c.Length);
     EXPECT_LE(bytes.size(), bits / 8 * 1.02 + 8.0 + 4.0 * c.Symbols * c.Models) << "entropy " << bits / 8 << " bytes";
 
     RangeDecoder decoder(bytes);
@@ -65,20 +62,18 @@ TEST_P(RangeCoderTable, StreamComesBackWhole)
     EXPECT_EQ(decoder.Consumed(), bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, RangeCoderTable,
-    testing::Values(StreamCase{"Empty", 17, 0, 0, 1}, StreamCase{"OneSymbol", 2, 1, 0, 1},
-                    StreamCase{"TwoSymbolsUniform", 2, 20000, 0, 1},
-                    StreamCase{"SeventeenLevelsSkewed", 17, 100000, 0.7, 1},
-                    StreamCase{"AllOneSymbolLongEnoughToRescale", 3, 200000, 40, 1},
-                    StreamCase{"EightBitLevelsUniform", 257, 50000, 0, 1},
-                    StreamCase{"EightBitLevelsSkewedManyModels", 257, 60000, 0.05, 8}),
-    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Streams, RangeCoderTable,
+                         testing::Values(StreamCase{"Empty", 17, 0, 0, 1}, StreamCase{"OneSymbol", 2, 1, 0, 1},
+                                         StreamCase{"TwoSymbolsUniform", 2, 20000, 0, 1},
+                                         StreamCase{"SeventeenLevelsSkewed", 17, 100000, 0.7, 1},
+                                         StreamCase{"AllOneSymbolLongEnoughToRescale", 3, 200000, 40, 1},
+                                         StreamCase{"EightBitLevelsUniform", 257, 50000, 0, 1},
+                                         StreamCase{"EightBitLevelsSkewedManyModels", 257, 60000, 0.05, 8}),
+                         [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.Name); });
 
 // A stream the encoder cannot have written is noticed rather than decoded past: the code
 // 0xFFFFFFFF divided by (0xFFFFFFFF / 3) gives position 3 of a total of 3.
-TEST(RangeDecoder, PositionPastTheTotalIsRefused)
-{
+TEST(RangeDecoder, PositionPastTheTotalIsRefused) {
     std::uint32_t position = 0;
     const std::vector<std::uint8_t> allOnes(8, 0xFF);
     RangeDecoder ones(allOnes);

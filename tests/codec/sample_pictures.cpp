@@ -10,11 +10,9 @@
 
 namespace {
 
-Picture ReadJpeg(const std::string& path)
-{
+Picture ReadJpeg(const std::string& path) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
-        throw std::runtime_error("cannot open " + path);
+    if (!file) throw std::runtime_error("cannot open " + path);
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);  // the sample pictures are known good: errors end the test run
@@ -36,10 +34,8 @@ Picture ReadJpeg(const std::string& path)
 
 }  // namespace
 
-Picture ReadSamplePicture(const std::string& name)
-{
+Picture ReadSamplePicture(const std::string& name) {
     const std::string path = TestPicturePath(name);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0)
-        return ReadBmp24(path);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0) return ReadBmp24(path);
     return ReadJpeg(path);
 }

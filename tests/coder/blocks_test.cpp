@@ -15,15 +15,13 @@ namespace {
 
 using Origins = std::vector<std::pair<int, int>>;
 
-Origins OriginsOf(const BlockGrid& grid)
-{
+Origins OriginsOf(const BlockGrid& grid) {
     Origins origins;
     grid.ForEach([&](int bx, int by) { origins.emplace_back(bx, by); });
     return origins;
 }
 
-TEST(BlockGrid, VisitsRowsOfBlocksTopToBottomWithEdgeBlocks)
-{
+TEST(BlockGrid, VisitsRowsOfBlocksTopToBottomWithEdgeBlocks) {
     const BlockGrid grid(UniformPicture(10, 10, 0), 3, 3);
     EXPECT_EQ(grid.Across(), 4);
     EXPECT_EQ(grid.Down(), 4);
@@ -43,12 +41,10 @@ struct GridCase {
 };
 
 // Every pixel of the picture lies in exactly one block, whatever the sizes.
-TEST(BlockGrid, CoversEveryPixelOnce)
-{
+TEST(BlockGrid, CoversEveryPixelOnce) {
     const GridCase cases[] = {
-        {10, 10, 3, 3, 4, 4}, {128, 128, 2, 2, 64, 64}, {451, 300, 2, 2, 226, 150},
-        {7, 5, 9, 9, 1, 1},   {1, 1, 1, 1, 1, 1},       {12, 4, 4, 3, 3, 2},
-        {5, 9, 1, 9, 5, 1},
+        {10, 10, 3, 3, 4, 4}, {128, 128, 2, 2, 64, 64}, {451, 300, 2, 2, 226, 150}, {7, 5, 9, 9, 1, 1},
+        {1, 1, 1, 1, 1, 1},   {12, 4, 4, 3, 3, 2},      {5, 9, 1, 9, 5, 1},
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " blocks " << c.blockX << "x" << c.blockY);
@@ -66,8 +62,7 @@ TEST(BlockGrid, CoversEveryPixelOnce)
     }
 }
 
-TEST(BlockGrid, HasNoBlocksWithoutUsableSizes)
-{
+TEST(BlockGrid, HasNoBlocksWithoutUsableSizes) {
     Picture broken = UniformPicture(4, 4, 0);
     broken.Rgb.resize(10);
     struct Case {
@@ -93,10 +88,8 @@ TEST(BlockGrid, HasNoBlocksWithoutUsableSizes)
 
 // The pixel whose unit values stand at k, k + 1, k + 2 of a PositionPicture block;
 // (-1, -1) for a black pixel.
-std::pair<int, int> PixelIn(const KAVO_DATA& block, int k)
-{
-    if (block.Get(k) == 0 && block.Get(k + 1) == 0 && block.Get(k + 2) == 0)
-        return {-1, -1};
+std::pair<int, int> PixelIn(const KAVO_DATA& block, int k) {
+    if (block.Get(k) == 0 && block.Get(k + 1) == 0 && block.Get(k + 2) == 0) return {-1, -1};
     const int x = PositionFromUnit(block.Get(k));
     const int y = PositionFromUnit(block.Get(k + 1));
     EXPECT_EQ(block.Get(k + 2), ToUnit(7 + x + y, 0, 255)) << "blue of pixel " << x << ", " << y;
@@ -108,13 +101,12 @@ enum class Edge { Padded, Clamped };
 // Every block of a 10 x 10 picture in 3 x 3 blocks: pixel (bx + dx, by + dy) at
 // k = 3 (3 dy + dx). Outside the picture the compression fill gives black and the training
 // fill repeats the last column and row.
-TEST(FillBlock, PlacesPixelsRowByRowAndHandlesTheEdges)
-{
+TEST(FillBlock, PlacesPixelsRowByRowAndHandlesTheEdges) {
     const Picture picture = PositionPicture(10, 10);
     for (Edge edge : {Edge::Padded, Edge::Clamped}) {
         BlockGrid(picture, 3, 3).ForEach([&](int bx, int by) {
-            SCOPED_TRACE(testing::Message() << (edge == Edge::Padded ? "padded" : "clamped") << " block " << bx
-                                            << ", " << by);
+            SCOPED_TRACE(testing::Message()
+                         << (edge == Edge::Padded ? "padded" : "clamped") << " block " << bx << ", " << by);
             KAVO_DATA block(27);
             if (edge == Edge::Padded)
                 FillBlockPadded(picture, bx, by, 3, 3, block);
@@ -135,8 +127,7 @@ TEST(FillBlock, PlacesPixelsRowByRowAndHandlesTheEdges)
 }
 
 // The corner block of the training fill repeats pixel (9, 9) nine times.
-TEST(FillBlock, ClampedCornerBlockRepeatsTheCornerPixel)
-{
+TEST(FillBlock, ClampedCornerBlockRepeatsTheCornerPixel) {
     const Picture picture = PositionPicture(10, 10);
     KAVO_DATA block(27);
     FillBlockClamped(picture, 9, 9, 3, 3, block);
@@ -146,8 +137,7 @@ TEST(FillBlock, ClampedCornerBlockRepeatsTheCornerPixel)
 
 // A vector shorter than the block takes what fits; one longer keeps its entries past the
 // block. Huge block sides only fill what the vector holds.
-TEST(FillBlock, WritesOnlyTheBlockPartOfTheVector)
-{
+TEST(FillBlock, WritesOnlyTheBlockPartOfTheVector) {
     const Picture picture = PositionPicture(4, 4);
     struct Case {
         const char* what;
@@ -194,12 +184,11 @@ struct CodeCase {
 };
 
 // Compression: trunc(o * L) / L with L = 2^bits.
-TEST(TruncatedCode, CutsToMultiplesOfOneOverLevels)
-{
+TEST(TruncatedCode, CutsToMultiplesOfOneOverLevels) {
     const CodeCase cases[] = {
-        {4, 0.73, 11.0 / 16}, {4, 1.0, 1.0},     {4, 0.0, 0.0},         {4, 0.0624, 0.0},
-        {1, 0.99, 0.5},       {1, 0.49, 0.0},    {1, 0.5, 0.5},         {1, 1.0, 1.0},
-        {8, 0.73, 186.0 / 256}, {8, 255.9 / 256, 255.0 / 256}, {3, 0.3, 2.0 / 8},
+        {4, 0.73, 11.0 / 16}, {4, 1.0, 1.0}, {4, 0.0, 0.0}, {4, 0.0624, 0.0},       {1, 0.99, 0.5},
+        {1, 0.49, 0.0},       {1, 0.5, 0.5}, {1, 1.0, 1.0}, {8, 0.73, 186.0 / 256}, {8, 255.9 / 256, 255.0 / 256},
+        {3, 0.3, 2.0 / 8},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " output " << c.output);
@@ -208,11 +197,10 @@ TEST(TruncatedCode, CutsToMultiplesOfOneOverLevels)
 }
 
 // Training: o rounded to the nearest of 0, 1/(L-1), ..., 1, a half rounded up.
-TEST(RoundedCode, RoundsToMultiplesOfOneOverLevelsLessOne)
-{
+TEST(RoundedCode, RoundsToMultiplesOfOneOverLevelsLessOne) {
     const CodeCase cases[] = {
-        {4, 0.73, 11.0 / 15}, {4, 1.0, 1.0},    {4, 0.0, 0.0},       {4, 0.03, 0.0},     {4, 0.04, 1.0 / 15},
-        {1, 0.49, 0.0},       {1, 0.5, 1.0},    {1, 0.99, 1.0},      {1, 1.0, 1.0},      {8, 0.73, 186.0 / 255},
+        {4, 0.73, 11.0 / 15}, {4, 1.0, 1.0},      {4, 0.0, 0.0},  {4, 0.03, 0.0}, {4, 0.04, 1.0 / 15},
+        {1, 0.49, 0.0},       {1, 0.5, 1.0},      {1, 0.99, 1.0}, {1, 1.0, 1.0},  {8, 0.73, 186.0 / 255},
         {8, 0.999, 1.0},      {2, 0.55, 2.0 / 3}, {2, 0.15, 0.0},
     };
     for (const CodeCase& c : cases) {
@@ -221,15 +209,13 @@ TEST(RoundedCode, RoundsToMultiplesOfOneOverLevelsLessOne)
     }
 }
 
-TEST(QuantizationLevels, TwoToTheBitsWithinOneToEight)
-{
+TEST(QuantizationLevels, TwoToTheBitsWithinOneToEight) {
     const std::pair<int, double> cases[] = {{1, 2}, {4, 16}, {8, 256}, {0, 2}, {-3, 2}, {9, 256}, {1000, 256}};
     for (const auto& [bits, levels] : cases)
         EXPECT_EQ(QuantizationLevels(bits), levels) << "bits " << bits;
 }
 
-TEST(MiddleLayer, IsHalfTheLayerCountFromTwoLayersOn)
-{
+TEST(MiddleLayer, IsHalfTheLayerCountFromTwoLayersOn) {
     const std::pair<const char*, int> cases[] = {
         {"", 0}, {"12", 0}, {"12-8", 1}, {"12-8-12", 1}, {"12-15-8-15-12", 2}, {"12-15-0-7", 2},
     };
@@ -241,8 +227,7 @@ TEST(MiddleLayer, IsHalfTheLayerCountFromTwoLayersOn)
 }
 
 // Entries with no neuron of the middle layer behind them read 0.
-TEST(FillCode, QuantizesTheMiddleOutputsAndZeroesTheRest)
-{
+TEST(FillCode, QuantizesTheMiddleOutputsAndZeroesTheRest) {
     KAVO_NETWORK network;
     network.Build("6-3-6");
     const double outputs[] = {0.2, 0.7, 0.95};
@@ -257,11 +242,10 @@ TEST(FillCode, QuantizesTheMiddleOutputsAndZeroesTheRest)
         EXPECT_EQ(code.Get(q), expected[q]) << "q " << q;
 }
 
-TEST(ChannelFromUnit, TruncatesAndStaysInRange)
-{
+TEST(ChannelFromUnit, TruncatesAndStaysInRange) {
     const std::pair<double, int> cases[] = {
-        {0.0, 0},    {1.0, 255},  {0.5, 127},   {0.999, 254}, {0.6875, 175}, {-0.2, 0},
-        {1.7, 255},  {1e300, 255}, {-1e300, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.0, 0},  {1.0, 255}, {0.5, 127},   {0.999, 254}, {0.6875, 175},
+        {-0.2, 0}, {1.7, 255}, {1e300, 255}, {-1e300, 0},  {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const auto& [unit, channel] : cases)
         EXPECT_EQ(ChannelFromUnit(unit), channel) << "unit " << unit;
@@ -269,8 +253,7 @@ TEST(ChannelFromUnit, TruncatesAndStaysInRange)
 
 // A 2 x 2 block whose decoded vector holds 9 values: channels past it are written 0 and
 // count their full difference; pixels outside the picture are skipped.
-TEST(WriteBlock, WritesTheCoveredPixelsAndSumsTheirErrors)
-{
+TEST(WriteBlock, WritesTheCoveredPixelsAndSumsTheirErrors) {
     KAVO_DATA decoded(9);
     KAVO_DATA block(12);
     for (int k = 0; k < 12; ++k) {

@@ -18,22 +18,17 @@
 
 namespace {
 
-const char* LevelsName(CodeLevels levels)
-{
-    return levels == CodeLevels::Coding ? "Coding" : "Training";
-}
+const char* LevelsName(CodeLevels levels) { return levels == CodeLevels::Coding ? "Coding" : "Training"; }
 
 // Outputs worth trying at `levels` levels: every level, just below and above it, the halves
 // between levels, and a fine sweep of 0..1.
-std::vector<double> Outputs(double levels)
-{
+std::vector<double> Outputs(double levels) {
     std::vector<double> outputs;
     for (double steps : {levels, levels - 1})
         for (int k = 0; k <= steps; ++k)
             for (double at : {k / steps, (k + 0.5) / steps})
                 for (double o : {at, std::nextafter(at, 0.0), std::nextafter(at, 1.0)})
-                    if (o >= 0 && o <= 1)
-                        outputs.push_back(o);
+                    if (o >= 0 && o <= 1) outputs.push_back(o);
     for (int i = 0; i <= 10007; ++i)
         outputs.push_back(i / 10007.0);
     return outputs;
@@ -43,8 +38,7 @@ class CodeQuantizerTest : public testing::TestWithParam<CodeLevels> {};
 
 // The index a file stores gives back the very value the pass hands the decoder, within the
 // index range the file format allows; the values are the levels' own.
-TEST_P(CodeQuantizerTest, IndexGivesBackTheValueOnTheLevels)
-{
+TEST_P(CodeQuantizerTest, IndexGivesBackTheValueOnTheLevels) {
     const CodeLevels levels = GetParam();
     for (int bits = 1; bits <= 8; ++bits) {
         SCOPED_TRACE(testing::Message() << "bits " << bits);
@@ -82,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, CodeQuantizerTest, testing::Values(CodeLevels::
 std::vector<double> ReceivedCodes;
 const KAVO_NETWORK* RecordedNetwork = nullptr;
 
-void RecordingCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
-{
+void RecordingCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output) {
     if (&network == RecordedNetwork)
         ReceivedCodes.insert(ReceivedCodes.end(), input.Values, input.Values + input.Count);
     ReferenceCompute(network, input, output);
@@ -101,8 +94,7 @@ class TrainedLevelsTest : public testing::TestWithParam<TrainedCase> {};
 // Networks trained a few cycles on a sample picture: the pass codes on the chosen levels
 // exactly as the plain pass does, on one thread and on two; on the training levels every
 // code is one of the values the decoder learnt from; and the two levels do code differently.
-TEST_P(TrainedLevelsTest, PassCodesAsThePlainPassOnTheChosenLevels)
-{
+TEST_P(TrainedLevelsTest, PassCodesAsThePlainPassOnTheChosenLevels) {
     const TrainedCase& c = GetParam();
     const Picture source = ReadBmp24(TestPicturePath(c.Picture));
     KAVO_NETWORK encoding, decoding;
@@ -121,7 +113,8 @@ TEST_P(TrainedLevelsTest, PassCodesAsThePlainPassOnTheChosenLevels)
     plain.Reset(source.Width, source.Height);
     ReceivedCodes.clear();
     RecordedNetwork = &decodingCopy;
-    const CompressResult expected = PlainCompress(encodingCopy, decodingCopy, source, plain, settings, RecordingCompute);
+    const CompressResult expected =
+        PlainCompress(encodingCopy, decodingCopy, source, plain, settings, RecordingCompute);
     RecordedNetwork = nullptr;
 
     for (int threads : {1, 2}) {
@@ -153,12 +146,12 @@ TEST_P(TrainedLevelsTest, PassCodesAsThePlainPassOnTheChosenLevels)
     EXPECT_FALSE(otherPicture.Rgb == plain.Rgb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SamplePictures, TrainedLevelsTest,
-    testing::Values(TrainedCase{"CoffeeCoding", "coffee-128.bmp", 4, CodeLevels::Coding},
-                    TrainedCase{"CoffeeTraining", "coffee-128.bmp", 4, CodeLevels::Training},
-                    TrainedCase{"TinyTrainingOneBit", "tiny-10x10.bmp", 1, CodeLevels::Training},
-                    TrainedCase{"TinyTrainingEightBits", "tiny-10x10.bmp", 8, CodeLevels::Training}),
-    [](const testing::TestParamInfo<TrainedCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(SamplePictures, TrainedLevelsTest,
+                         testing::Values(TrainedCase{"CoffeeCoding", "coffee-128.bmp", 4, CodeLevels::Coding},
+                                         TrainedCase{"CoffeeTraining", "coffee-128.bmp", 4, CodeLevels::Training},
+                                         TrainedCase{"TinyTrainingOneBit", "tiny-10x10.bmp", 1, CodeLevels::Training},
+                                         TrainedCase{"TinyTrainingEightBits", "tiny-10x10.bmp", 8,
+                                                     CodeLevels::Training}),
+                         [](const testing::TestParamInfo<TrainedCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -15,19 +15,14 @@
 namespace {
 
 // The value `i` of code number `code`: distinct for every code and entry.
-double ValueOf(std::uint64_t code, int i)
-{
-    return static_cast<double>(code) * 100 + i + 0.25;
-}
+double ValueOf(std::uint64_t code, int i) { return static_cast<double>(code) * 100 + i + 0.25; }
 
 // Writes `codes` codes, then closes the ring; stops early (and still closes) when the
 // reader gave up. Returns the codes pushed.
-std::uint64_t WriteCodes(CodeRing& ring, int codeSize, std::uint64_t codes)
-{
+std::uint64_t WriteCodes(CodeRing& ring, int codeSize, std::uint64_t codes) {
     for (std::uint64_t c = 0; c < codes; ++c) {
         double* slot = ring.Slot();
-        if (slot == nullptr)
-            break;
+        if (slot == nullptr) break;
         for (int i = 0; i < codeSize; ++i)
             slot[i] = ValueOf(c, i);
         ring.Push();
@@ -47,8 +42,7 @@ class CodeRingOrder : public ::testing::TestWithParam<RingCase> {};
 
 // A reader on a thread of its own takes every code in the order written, the last one
 // included, and then hears that no code follows.
-TEST_P(CodeRingOrder, EveryCodeArrivesOnceInOrder)
-{
+TEST_P(CodeRingOrder, EveryCodeArrivesOnceInOrder) {
     const RingCase c = GetParam();
     CodeRing ring(c.codeSize, c.entries);
     std::vector<std::string> wrong;
@@ -79,14 +73,12 @@ INSTANTIATE_TEST_SUITE_P(Rings, CodeRingOrder,
 // Drain returns only when the reader has used and popped every code written so far, so the
 // writer may then look at what the reader built (as the pass does at the end of a cycle and
 // on a stop request); codes written after it go on as before.
-TEST(CodeRing, DrainWaitsUntilTheReaderHasUsedEveryCode)
-{
+TEST(CodeRing, DrainWaitsUntilTheReaderHasUsedEveryCode) {
     CodeRing ring(2, 16);
     std::atomic<std::uint64_t> used{0};
     std::thread reader([&] {
         for (const double* code = ring.Front(); code != nullptr; code = ring.Front()) {
-            if (code[0] == ValueOf(used.load(), 0))
-                used.fetch_add(1);
+            if (code[0] == ValueOf(used.load(), 0)) used.fetch_add(1);
             ring.Pop();
         }
     });
@@ -109,8 +101,7 @@ TEST(CodeRing, DrainWaitsUntilTheReaderHasUsedEveryCode)
 
 // The writer ends early (an exception on its side closes the ring on the way out): the
 // reader still gets every code written before, then nullptr instead of waiting.
-TEST(CodeRing, ReaderEndsWhenTheWriterStopsEarly)
-{
+TEST(CodeRing, ReaderEndsWhenTheWriterStopsEarly) {
     CodeRing ring(4, 64);
     std::uint64_t read = 0;
     std::thread reader([&] {
@@ -121,8 +112,7 @@ TEST(CodeRing, ReaderEndsWhenTheWriterStopsEarly)
     });
     try {
         for (std::uint64_t c = 0;; ++c) {
-            if (c == 100)
-                throw std::runtime_error("writer failed");
+            if (c == 100) throw std::runtime_error("writer failed");
             double* slot = ring.Slot();
             for (int i = 0; i < 4; ++i)
                 slot[i] = ValueOf(c, i);
@@ -137,8 +127,7 @@ TEST(CodeRing, ReaderEndsWhenTheWriterStopsEarly)
 
 // The reader gives up (an exception on its side): a writer waiting for room, or in Drain,
 // hears it instead of waiting for ever.
-TEST(CodeRing, WriterStopsWaitingWhenTheReaderGivesUp)
-{
+TEST(CodeRing, WriterStopsWaitingWhenTheReaderGivesUp) {
     for (bool drain : {false, true}) {
         SCOPED_TRACE(drain ? "drain" : "room");
         CodeRing ring(1, 8);

@@ -28,9 +28,8 @@ using Progress = std::vector<std::pair<int, int>>;
 
 // The training pass read plainly: every block in block order, the coding network, the
 // rounded code, the decoding network.
-void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                    const PassSettings& settings, int cycles, bool& startRequest, Progress& progress)
-{
+void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source, const PassSettings& settings,
+                    int cycles, bool& startRequest, Progress& progress) {
     const int mid = MiddleLayer(encoding);
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
     KAVO_DATA block(LayerSize(encoding, 0));
@@ -48,10 +47,7 @@ void ReferenceTrain(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pictur
     }
 }
 
-Picture Coffee()
-{
-    return ReadBmp24(TestPicturePath("coffee-128.bmp"));
-}
+Picture Coffee() { return ReadBmp24(TestPicturePath("coffee-128.bmp")); }
 
 // A coding and a decoding network, and a second pair with the same values.
 struct NetworkPairs {
@@ -60,8 +56,7 @@ struct NetworkPairs {
     KAVO_NETWORK EncodingCopy;
     KAVO_NETWORK DecodingCopy;
 
-    NetworkPairs(const char* coding, const char* decoding)
-    {
+    NetworkPairs(const char* coding, const char* decoding) {
         Encoding.Build(coding);
         Decoding.Build(decoding);
         FillNetwork(Encoding, 1);
@@ -70,8 +65,7 @@ struct NetworkPairs {
         CopyNetwork(Decoding, DecodingCopy);
     }
 
-    void ExpectAlike() const
-    {
+    void ExpectAlike() const {
         EXPECT_EQ(NetworkDifference(Encoding, EncodingCopy), "") << "coding network";
         EXPECT_EQ(NetworkDifference(Decoding, DecodingCopy), "") << "decoding network";
     }
@@ -85,11 +79,10 @@ struct PassCase {
     int bits;
     int cycles;
     bool start;
-    bool small; // the 10 x 10 picture instead of the 128 x 128 one
+    bool small;  // the 10 x 10 picture instead of the 128 x 128 one
 };
 
-std::string Describe(const PassCase& c)
-{
+std::string Describe(const PassCase& c) {
     return std::string(c.coding) + " / " + c.decoding + " blocks " + std::to_string(c.blockX) + "x" +
            std::to_string(c.blockY) + " bits " + std::to_string(c.bits) + " cycles " + std::to_string(c.cycles) +
            (c.start ? " start" : "") + (c.small ? " small" : "");
@@ -99,12 +92,9 @@ std::string Describe(const PassCase& c)
 // layer without neurons, a coding network larger than the block, and a picture too small
 // for the second thread.
 const PassCase PassCases[] = {
-    {"12-15-8-15-12", "8-15-12", 2, 2, 4, 2, true, false},
-    {"12-8-12", "8-12", 2, 2, 8, 2, false, false},
-    {"48-24-8-24-48", "8-24-48", 4, 4, 4, 4, true, false},
-    {"27-6-27", "6-27", 3, 3, 1, 3, true, false},
-    {"12-15-0-15-12", "0-15-12", 2, 2, 4, 1, false, false},
-    {"5-3-0-2", "2-5", 1, 1, 3, 1, true, false},
+    {"12-15-8-15-12", "8-15-12", 2, 2, 4, 2, true, false},  {"12-8-12", "8-12", 2, 2, 8, 2, false, false},
+    {"48-24-8-24-48", "8-24-48", 4, 4, 4, 4, true, false},  {"27-6-27", "6-27", 3, 3, 1, 3, true, false},
+    {"12-15-0-15-12", "0-15-12", 2, 2, 4, 1, false, false}, {"5-3-0-2", "2-5", 1, 1, 3, 1, true, false},
     {"12-15-8-15-12", "8-15-12", 2, 2, 4, 3, true, true},
 };
 
@@ -117,8 +107,7 @@ struct PassRun {
 
 class PassThreadsTest : public ::testing::TestWithParam<PassRun> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (SelectKernels(GetParam().Kernels) != GetParam().Kernels)
             GTEST_SKIP() << "kernel set not available on this processor";
     }
@@ -128,8 +117,7 @@ private:
     KAVO_KERNELS Before = ActiveKernels();
 };
 
-TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
-{
+TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits) {
     const int threads = GetParam().Threads;
     const Picture coffee = Coffee();
     const Picture small = ReadBmp24(TestPicturePath("tiny-10x10.bmp"));
@@ -147,9 +135,9 @@ TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
         bool start = c.start;
         Progress progress;
         SeedRandom(77);
-        const TrainResult result =
-            TrainPassOn(nets.Encoding, nets.Decoding, source, settings, c.cycles, start,
-                        [&](int done, int total) { progress.emplace_back(done, total); }, threads);
+        const TrainResult result = TrainPassOn(
+            nets.Encoding, nets.Decoding, source, settings, c.cycles, start,
+            [&](int done, int total) { progress.emplace_back(done, total); }, threads);
         EXPECT_TRUE(result.Ran);
         nets.ExpectAlike();
         EXPECT_FALSE(start);
@@ -158,8 +146,7 @@ TEST_P(PassThreadsTest, TrainingGivesThePlainPassBits)
     }
 }
 
-TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
-{
+TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits) {
     const int threads = GetParam().Threads;
     const Picture coffee = Coffee();
     const Picture small = ReadBmp24(TestPicturePath("tiny-10x10.bmp"));
@@ -189,8 +176,7 @@ TEST_P(PassThreadsTest, CompressionGivesThePlainPassBits)
 
 // A progress callback that throws ends the pass on the calling thread once the second
 // thread has stopped: both networks are as after the cycles before it.
-TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
-{
+TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles) {
     const int threads = GetParam().Threads;
     const Picture source = Coffee();
     NetworkPairs nets("12-15-8-15-12", "8-15-12");
@@ -203,8 +189,7 @@ TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
     Progress progress;
     const auto stopAfterTwo = [&](int done, int total) {
         progress.emplace_back(done, total);
-        if (done == 2)
-            throw std::runtime_error("stop");
+        if (done == 2) throw std::runtime_error("stop");
     };
     EXPECT_THROW(TrainPassOn(nets.Encoding, nets.Decoding, source, settings, 5, start, stopAfterTwo, threads),
                  std::runtime_error);
@@ -214,8 +199,7 @@ TEST_P(PassThreadsTest, ProgressExceptionEndsThePassAfterWholeCycles)
 
 // One network given as both the coding and the decoding network learns as the plain pass
 // has it learn: block, then code, one step after the other.
-TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
-{
+TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass) {
     const int threads = GetParam().Threads;
     const Picture source = Coffee();
     NetworkPairs nets("12-8-12", "12-8-12");
@@ -235,8 +219,7 @@ TEST_P(PassThreadsTest, OneNetworkAsBothLearnsAsThePlainPass)
 // restart request and PatternCount of a pass of k cycles; the block counter holds the
 // blocks of those cycles, and no progress call follows. A stop after the last cycle cuts
 // nothing short.
-TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
-{
+TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles) {
     const int threads = GetParam().Threads;
     const Picture source = Coffee();
     const PassSettings settings = Settings(2, 2, 4);
@@ -263,8 +246,7 @@ TEST_P(PassThreadsTest, StopAfterACycleLeavesThePassOfThoseCycles)
                 [&](int done, int total) {
                     progress.emplace_back(done, total);
                     counted.push_back(blocksDone.load());
-                    if (done == stopAfter)
-                        stop = true;
+                    if (done == stopAfter) stop = true;
                 },
                 threads, TrainControl{&stop, &blocksDone});
             nets.ExpectAlike();
@@ -293,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest,
                                            PassRun{1, KAVO_KERNELS::Avx2}),
                          [](const ::testing::TestParamInfo<PassRun>& info) {
                              const int threads = info.param.Threads;
-                             std::string name = threads == PassThreadsAuto ? std::string("Auto")
-                                                                          : std::to_string(threads) +
-                                                                                (threads == 1 ? "Thread" : "Threads");
+                             std::string name = threads == PassThreadsAuto
+                                                    ? std::string("Auto")
+                                                    : std::to_string(threads) + (threads == 1 ? "Thread" : "Threads");
                              if (info.index >= 3)
                                  name += info.param.Kernels == KAVO_KERNELS::Portable ? "Portable" : "Avx2";
                              return name;
@@ -303,8 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, PassThreadsTest,
 
 // The learning part alone, on blocks that a callback gives, with nothing to learn or no
 // cycles: the progress still runs through, and the restart request stays.
-TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing)
-{
+TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing) {
     struct Case {
         std::int64_t count;
         int cycles;
@@ -317,8 +298,9 @@ TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing)
             bool start = true;
             Progress progress;
             int fills = 0;
-            LearnBlocks(nets.Encoding, nets.Decoding, c.count, [&](std::int64_t, KAVO_DATA&) { ++fills; }, 0.5,
-                        c.cycles, start, [&](int done, int total) { progress.emplace_back(done, total); }, threads);
+            LearnBlocks(
+                nets.Encoding, nets.Decoding, c.count, [&](std::int64_t, KAVO_DATA&) { ++fills; }, 0.5, c.cycles, start,
+                [&](int done, int total) { progress.emplace_back(done, total); }, threads);
             EXPECT_EQ(fills, 0);
             EXPECT_TRUE(start);
             Progress expected;
@@ -333,8 +315,7 @@ TEST(LearnBlocks, NoBlocksOrNoCyclesLearnNothing)
 // A stop requested in the middle of a cycle ends the pass at a block boundary: both
 // networks have learnt the same blocks, those of a pass over only the blocks up to the one
 // during which the stop came.
-TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock)
-{
+TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock) {
     constexpr std::int64_t StopAt = 1000;
     const auto values = [](std::int64_t index, KAVO_DATA& block) {
         for (int i = 0; i < block.Count; ++i)
@@ -355,16 +336,15 @@ TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock)
         std::atomic<bool> stop{false};
         std::atomic<std::int64_t> blocksDone{-1};
         const BlockFill fill = [&](std::int64_t index, KAVO_DATA& block) {
-            if (index == StopAt && std::this_thread::get_id() == caller)
-                stop = true;
+            if (index == StopAt && std::this_thread::get_id() == caller) stop = true;
             values(index, block);
         };
         bool start = false;
         Progress progress;
-        const bool stopped =
-            LearnBlocks(nets.Encoding, nets.Decoding, 5000, fill, 1.0 / 15, 2, start,
-                        [&](int done, int total) { progress.emplace_back(done, total); }, threads,
-                        TrainControl{&stop, &blocksDone});
+        const bool stopped = LearnBlocks(
+            nets.Encoding, nets.Decoding, 5000, fill, 1.0 / 15, 2, start,
+            [&](int done, int total) { progress.emplace_back(done, total); }, threads,
+            TrainControl{&stop, &blocksDone});
         EXPECT_TRUE(stopped);
         nets.ExpectAlike();
         EXPECT_EQ(nets.Decoding.PatternCount, StopAt + 1);
@@ -374,13 +354,11 @@ TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock)
 }
 
 // An exception on the second thread ends the pass and reaches the caller.
-TEST(LearnBlocks, ExceptionOfTheSecondThreadReachesTheCaller)
-{
+TEST(LearnBlocks, ExceptionOfTheSecondThreadReachesTheCaller) {
     NetworkPairs nets("12-8-12", "8-12");
     const std::thread::id caller = std::this_thread::get_id();
     const BlockFill fill = [&](std::int64_t index, KAVO_DATA& block) {
-        if (index == 1000 && std::this_thread::get_id() != caller)
-            throw std::runtime_error("second thread");
+        if (index == 1000 && std::this_thread::get_id() != caller) throw std::runtime_error("second thread");
         for (int i = 0; i < block.Count; ++i)
             block.Values[i] = 0.25;
     };
@@ -395,4 +373,4 @@ TEST(LearnBlocks, ExceptionOfTheSecondThreadReachesTheCaller)
     EXPECT_EQ(nets.Decoding.PatternCount, 1000);
 }
 
-} // namespace
+}  // namespace

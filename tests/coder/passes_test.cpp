@@ -19,8 +19,7 @@ struct Networks {
     KAVO_NETWORK Encoding;
     KAVO_NETWORK Decoding;
 
-    Networks(const char* coding, const char* decoding)
-    {
+    Networks(const char* coding, const char* decoding) {
         Encoding.Build(coding);
         Decoding.Build(decoding);
     }
@@ -35,8 +34,7 @@ struct CompressRun {
     Picture Destination;
 };
 
-CompressRun Compress(Networks& nets, const Picture& source, const PassSettings& settings, Picture destination)
-{
+CompressRun Compress(Networks& nets, const Picture& source, const PassSettings& settings, Picture destination) {
     CompressRun run;
     run.Destination = std::move(destination);
     run.Result = CompressPass(nets.Encoding, nets.Decoding, source, run.Destination, settings);
@@ -49,16 +47,14 @@ struct TrainRun {
     std::vector<std::pair<int, int>> Progress;
 };
 
-TrainRun Train(Networks& nets, const Picture& source, const PassSettings& settings, int cycles, bool& startRequest)
-{
+TrainRun Train(Networks& nets, const Picture& source, const PassSettings& settings, int cycles, bool& startRequest) {
     TrainRun run;
     run.Result = TrainPass(nets.Encoding, nets.Decoding, source, settings, cycles, startRequest,
                            [&](int done, int total) { run.Progress.emplace_back(done, total); });
     return run;
 }
 
-std::vector<std::pair<int, int>> ProgressUpTo(int cycles)
-{
+std::vector<std::pair<int, int>> ProgressUpTo(int cycles) {
     std::vector<std::pair<int, int>> calls;
     for (int done = 0; done <= cycles; ++done)
         calls.emplace_back(done, cycles);
@@ -70,8 +66,7 @@ std::vector<std::pair<int, int>> ProgressUpTo(int cycles)
 // A decoding network that outputs 0.5 everywhere: the 100 pixels of a 10 x 10 picture in
 // 3 x 3 blocks are each written once as 127, and each counts |0.5 - source| once; the parts of
 // the edge blocks outside the picture are neither written nor counted.
-TEST(CompressPass, WritesAndCountsEveryPixelOnce)
-{
+TEST(CompressPass, WritesAndCountsEveryPixelOnce) {
     struct Case {
         const char* what;
         Picture source;
@@ -101,8 +96,7 @@ TEST(CompressPass, WritesAndCountsEveryPixelOnce)
 
 // The error is taken from the decoded unit values: 0.5 is written as 127 like the source, yet
 // each channel counts 0.5 - 127/255.
-TEST(CompressPass, ErrorComesFromUnitValuesNotWrittenChannels)
-{
+TEST(CompressPass, ErrorComesFromUnitValuesNotWrittenChannels) {
     Networks nets("12-8-12", "8-12");
     nets.DecodeToHalf();
     const Picture source = UniformPicture(4, 4, 127);
@@ -116,26 +110,25 @@ TEST(CompressPass, ErrorComesFromUnitValuesNotWrittenChannels)
 
 // With a one-layer decoding network the decoded block is the code itself, so the written
 // channels show the truncated code: trunc(o * 2^bits) / 2^bits.
-TEST(CompressPass, TruncatesTheCodeToTwoToTheBitsLevels)
-{
+TEST(CompressPass, TruncatesTheCodeToTwoToTheBitsLevels) {
     struct Case {
         int bits;
         double output;
         int channel;
     };
     const Case cases[] = {
-        {4, 0.73, 175},  // 11/16
-        {1, 0.73, 127},  // 1/2
-        {1, 0.3, 0},
-        {8, 0.73, 185},  // 186/256
-        {3, 0.99, 223},  // 7/8
+        {4, 0.73, 175},                  // 11/16
+        {1, 0.73, 127},                  // 1/2
+        {1, 0.3, 0},    {8, 0.73, 185},  // 186/256
+        {3, 0.99, 223},                  // 7/8
         {2, 0.2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " output " << c.output);
         Networks nets("12-4-12", "4");
         FlattenLayer(nets.Encoding, 1, BiasForOutput(c.output));
-        const CompressRun run = Compress(nets, PositionPicture(2, 2), Settings(2, 2, c.bits), UniformPicture(2, 2, 255));
+        const CompressRun run =
+            Compress(nets, PositionPicture(2, 2), Settings(2, 2, c.bits), UniformPicture(2, 2, 255));
         // Code values 0..3 are red, green, blue of pixel (0, 0) and red of pixel (1, 0);
         // the decoded vector ends there, so the rest is written 0.
         const std::uint8_t v = static_cast<std::uint8_t>(c.channel);
@@ -144,8 +137,7 @@ TEST(CompressPass, TruncatesTheCodeToTwoToTheBitsLevels)
 }
 
 // bits 1: every code value is 0 or 0.5 whatever the network outputs.
-TEST(CompressPass, OneBitGivesCodesZeroOrOneHalf)
-{
+TEST(CompressPass, OneBitGivesCodesZeroOrOneHalf) {
     Networks nets("12-8-12", "8");
     FixNeuronOutput(nets.Encoding, 1, 0, 0.95);
     FixNeuronOutput(nets.Encoding, 1, 1, 0.05);
@@ -169,8 +161,7 @@ TEST(CompressPass, OneBitGivesCodesZeroOrOneHalf)
 
 // A decoding output layer smaller than the block: the missing channels are written 0 and
 // count their full difference.
-TEST(CompressPass, MissingDecodedChannelsWriteZeroAndCountFully)
-{
+TEST(CompressPass, MissingDecodedChannelsWriteZeroAndCountFully) {
     Networks nets("12-4-12", "4-6");
     nets.DecodeToHalf();
     const CompressRun run = Compress(nets, UniformPicture(4, 4, 200), Settings(2, 2, 4), UniformPicture(4, 4, 255));
@@ -187,8 +178,7 @@ TEST(CompressPass, MissingDecodedChannelsWriteZeroAndCountFully)
 
 // A decoding network without layers rebuilds nothing: every channel is written 0 and counts
 // the source's unit value.
-TEST(CompressPass, EmptyDecodingNetworkWritesBlack)
-{
+TEST(CompressPass, EmptyDecodingNetworkWritesBlack) {
     Networks nets("12-8-12", "");
     const CompressRun run = Compress(nets, UniformPicture(4, 6, 51), Settings(2, 2, 4), UniformPicture(4, 6, 255));
     ASSERT_TRUE(run.Result.Ran);
@@ -200,8 +190,7 @@ TEST(CompressPass, EmptyDecodingNetworkWritesBlack)
 
 // Code entries with no neuron of the middle layer behind them read 0; inputs of the coding
 // network past X*Y*3 (built for a larger block) read 0.
-TEST(CompressPass, MissingCodeNeuronsAndExtraInputsReadZero)
-{
+TEST(CompressPass, MissingCodeNeuronsAndExtraInputsReadZero) {
     Networks nets("27-4-27", "8");
     for (int q = 0; q < 4; ++q)
         FixNeuronOutput(nets.Encoding, 1, q, 0.99);
@@ -225,8 +214,7 @@ TEST(CompressPass, MissingCodeNeuronsAndExtraInputsReadZero)
 }
 
 // A coding network of fewer than two layers: nothing is coded, written or reported.
-TEST(CompressPass, FewerThanTwoCodingLayersDoNothing)
-{
+TEST(CompressPass, FewerThanTwoCodingLayersDoNothing) {
     for (const char* shape : {"", "12"}) {
         SCOPED_TRACE(shape);
         Networks nets(shape, "12");
@@ -241,8 +229,7 @@ TEST(CompressPass, FewerThanTwoCodingLayersDoNothing)
 // Nothing to code: no usable block size, no picture, a destination whose bytes do not
 // match its size. The destination is not touched and, without a picture to compare, no error
 // is claimed; with a destination but no source the error of nothing coded is 0.
-TEST(CompressPass, NothingToCodeLeavesTheDestination)
-{
+TEST(CompressPass, NothingToCodeLeavesTheDestination) {
     Picture broken = PositionPicture(4, 4);
     broken.Rgb.resize(20);
     struct Case {
@@ -273,8 +260,7 @@ TEST(CompressPass, NothingToCodeLeavesTheDestination)
 }
 
 // A destination smaller than the source: only its pixels are written and counted.
-TEST(CompressPass, SmallerDestinationTakesOnlyItsPixels)
-{
+TEST(CompressPass, SmallerDestinationTakesOnlyItsPixels) {
     Networks nets("12-8-12", "8-12");
     nets.DecodeToHalf();
     const CompressRun run = Compress(nets, UniformPicture(10, 10, 0), Settings(2, 2, 4), UniformPicture(5, 3, 255));
@@ -285,8 +271,7 @@ TEST(CompressPass, SmallerDestinationTakesOnlyItsPixels)
 }
 
 // The pass changes no weight and counts no pattern.
-TEST(CompressPass, LeavesTheNetworksUnlearnt)
-{
+TEST(CompressPass, LeavesTheNetworksUnlearnt) {
     Networks nets("12-8-12", "8-12");
     const KAVO_NEURON& coding = nets.Encoding.Layers[1].Neurons[3];
     const KAVO_NEURON& decoding = nets.Decoding.Layers[1].Neurons[5];
@@ -302,8 +287,7 @@ TEST(CompressPass, LeavesTheNetworksUnlearnt)
 // ---- Training pass ----------------------------------------------------------------------
 
 // 10 x 10 in 3 x 3 blocks: 16 blocks a cycle, two learning steps each.
-TEST(TrainPass, LearnsEveryBlockEveryCycle)
-{
+TEST(TrainPass, LearnsEveryBlockEveryCycle) {
     Networks nets("27-6-27", "6-27");
     bool start = false;
     const TrainRun run = Train(nets, PositionPicture(10, 10), Settings(3, 3, 4), 3, start);
@@ -315,8 +299,7 @@ TEST(TrainPass, LearnsEveryBlockEveryCycle)
 }
 
 // The restart request is honoured by both networks on the first block only, then cleared.
-TEST(TrainPass, RestartRequestRestartsOnceThenClears)
-{
+TEST(TrainPass, RestartRequestRestartsOnceThenClears) {
     Networks nets("27-6-27", "6-27");
     bool start = false;
     Train(nets, PositionPicture(10, 10), Settings(3, 3, 4), 2, start);
@@ -336,8 +319,7 @@ TEST(TrainPass, RestartRequestRestartsOnceThenClears)
 
 // The last block learnt is the bottom right one; what the coding network saw of it is left
 // in its input layer. Parts outside the picture repeat the last column and row.
-TEST(TrainPass, EdgeBlocksRepeatTheLastColumnAndRow)
-{
+TEST(TrainPass, EdgeBlocksRepeatTheLastColumnAndRow) {
     struct Case {
         int width;
         int height;
@@ -368,15 +350,14 @@ TEST(TrainPass, EdgeBlocksRepeatTheLastColumnAndRow)
 // With one block, the code the decoding network learnt from is in its input layer, and the
 // output it was rounded from is the coding network's middle output as it was before the
 // step: o rounded to multiples of 1 / (2^bits - 1).
-TEST(TrainPass, RoundsTheCodeToTheTrainingLevels)
-{
+TEST(TrainPass, RoundsTheCodeToTheTrainingLevels) {
     struct Case {
         int bits;
         double output;
         double code;
     };
     const Case cases[] = {
-        {4, 0.73, 11.0 / 15}, {1, 0.49, 0.0},        {1, 0.5, 1.0},  {1, 0.97, 1.0},
+        {4, 0.73, 11.0 / 15},   {1, 0.49, 0.0},     {1, 0.5, 1.0},  {1, 0.97, 1.0},
         {8, 0.73, 186.0 / 255}, {2, 0.55, 2.0 / 3}, {3, 0.05, 0.0},
     };
     for (const Case& c : cases) {
@@ -392,8 +373,7 @@ TEST(TrainPass, RoundsTheCodeToTheTrainingLevels)
 
 // Over many blocks with trained weights: bits 1 gives 0 below 0.5 and 1 from 0.5 on, bits 8
 // the multiple of 1/255 nearest to the output.
-TEST(TrainPass, CodesStayOnTheTrainingLevels)
-{
+TEST(TrainPass, CodesStayOnTheTrainingLevels) {
     for (int bits : {1, 8}) {
         SCOPED_TRACE(testing::Message() << "bits " << bits);
         Networks nets("12-8-12", "8-12");
@@ -415,8 +395,7 @@ TEST(TrainPass, CodesStayOnTheTrainingLevels)
 }
 
 // Inputs of the coding network past X*Y*3 and code entries without a middle neuron are 0.
-TEST(TrainPass, MissingCodeNeuronsAndExtraInputsReadZero)
-{
+TEST(TrainPass, MissingCodeNeuronsAndExtraInputsReadZero) {
     Networks nets("27-4-27", "8-12");
     for (int q = 0; q < 4; ++q)
         FixNeuronOutput(nets.Encoding, 1, q, 0.99);
@@ -431,8 +410,7 @@ TEST(TrainPass, MissingCodeNeuronsAndExtraInputsReadZero)
 }
 
 // A build, then 10 cycles on 128 x 128 in 2 x 2 blocks: 4096 blocks times 10.
-TEST(TrainPass, TenCyclesAfterABuildCountAllBlocks)
-{
+TEST(TrainPass, TenCyclesAfterABuildCountAllBlocks) {
     Networks nets("12-15-8-15-12", "8-15-12");
     bool start = true;
     const TrainRun run = Train(nets, UniformPicture(128, 128, 90), Settings(2, 2, 4), 10, start);
@@ -443,8 +421,7 @@ TEST(TrainPass, TenCyclesAfterABuildCountAllBlocks)
 
 // 0 cycles and nothing to learn: no learning step, the restart request keeps its tick, the
 // count is still reported and the progress runs through the cycles.
-TEST(TrainPass, NothingToLearnKeepsTheNetworks)
-{
+TEST(TrainPass, NothingToLearnKeepsTheNetworks) {
     struct Case {
         const char* what;
         Picture source;
@@ -477,8 +454,7 @@ TEST(TrainPass, NothingToLearnKeepsTheNetworks)
 }
 
 // A negative cycle count is refused before anything happens.
-TEST(TrainPass, NegativeCycleCountIsRefused)
-{
+TEST(TrainPass, NegativeCycleCountIsRefused) {
     Networks nets("12-8-12", "8-12");
     bool start = true;
     std::vector<std::pair<int, int>> progress;
@@ -497,8 +473,7 @@ TEST(TrainPass, NegativeCycleCountIsRefused)
 }
 
 // A coding network of fewer than two layers: nothing at all, not even the cycle check.
-TEST(TrainPass, FewerThanTwoCodingLayersDoNothing)
-{
+TEST(TrainPass, FewerThanTwoCodingLayersDoNothing) {
     for (int cycles : {3, -1}) {
         SCOPED_TRACE(cycles);
         Networks nets("12", "12-8");
@@ -518,8 +493,7 @@ TEST(TrainPass, FewerThanTwoCodingLayersDoNothing)
 // Training makes the coder compress: after 50 cycles on the picture itself the error is well
 // below that of the fresh networks. Over 20 runs from random weights the fresh error was 25 %
 // to 41 % and the trained one 1.8 % to 4.5 %.
-TEST(Passes, TrainingLowersTheCompressionError)
-{
+TEST(Passes, TrainingLowersTheCompressionError) {
     const Picture source = ReadBmp24(TestPicturePath("coffee-128.bmp"));
     ASSERT_EQ(source.Width, 128);
     ASSERT_EQ(source.Height, 128);

@@ -3,8 +3,7 @@
 #include "coder/blocks.h"
 
 CompressResult PlainCompress(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                             Picture& destination, const PassSettings& settings, ComputeFunction compute)
-{
+                             Picture& destination, const PassSettings& settings, ComputeFunction compute) {
     CompressResult result;
     result.Ran = true;
     const int mid = MiddleLayer(encoding);

@@ -59,8 +59,7 @@ const ShapeCase ShapeCases[] = {
     {"", "", "", "", false, 0, "", ""},
 };
 
-TEST(DeriveShapes, FollowsEveryTableRow)
-{
+TEST(DeriveShapes, FollowsEveryTableRow) {
     for (const ShapeCase& c : ShapeCases) {
         SCOPED_TRACE(std::string("X ") + c.x + " Y " + c.y + " net " + c.typed);
         const CoderShapes shapes = DeriveShapes(c.x, c.y, c.typed);
@@ -74,8 +73,7 @@ TEST(DeriveShapes, FollowsEveryTableRow)
 
 // The window writes Net back when it changed and derives again from it: the second run must
 // settle (no further change) and give the same shapes as the first.
-TEST(DeriveShapes, DerivingAgainFromTheWrittenBackTextSettles)
-{
+TEST(DeriveShapes, DerivingAgainFromTheWrittenBackTextSettles) {
     for (const ShapeCase& c : ShapeCases) {
         SCOPED_TRACE(std::string("X ") + c.x + " Y " + c.y + " net " + c.typed);
         const CoderShapes first = DeriveShapes(c.x, c.y, c.typed);
@@ -89,8 +87,7 @@ TEST(DeriveShapes, DerivingAgainFromTheWrittenBackTextSettles)
 }
 
 // The code size the estimate counts is the input layer the decoding network is built with.
-TEST(DeriveShapes, CodeSizeIsTheDecodingNetworksInputLayer)
-{
+TEST(DeriveShapes, CodeSizeIsTheDecodingNetworksInputLayer) {
     for (const ShapeCase& c : ShapeCases) {
         SCOPED_TRACE(std::string("X ") + c.x + " Y " + c.y + " net " + c.typed);
         const CoderShapes shapes = DeriveShapes(c.x, c.y, c.typed);
@@ -102,8 +99,7 @@ TEST(DeriveShapes, CodeSizeIsTheDecodingNetworksInputLayer)
 
 // Sides far beyond one digit must neither overflow X*Y*3 nor keep asking for a rewrite
 // (the leading integer of the rewritten field cannot reach the product).
-TEST(DeriveShapes, HugeBlockSidesDoNotOverflowOrLoop)
-{
+TEST(DeriveShapes, HugeBlockSidesDoNotOverflowOrLoop) {
     const CoderShapes first = DeriveShapes("2147483647", "2147483647", "12-8");
     EXPECT_EQ(first.Net, "13835058042397261827-8");
     EXPECT_TRUE(first.NetChanged);
@@ -122,15 +118,13 @@ TEST(DeriveShapes, HugeBlockSidesDoNotOverflowOrLoop)
 // The derivation must give the same texts for quoted, unbalanced and trailing-separator shapes.
 namespace {
 
-std::string FieldOf(const std::string& text, int index)
-{
+std::string FieldOf(const std::string& text, int index) {
     std::string field;
     GetField(text, '-', field, index, '"');
     return field;
 }
 
-CoderShapes FieldByFieldShapes(const std::string& net)
-{
+CoderShapes FieldByFieldShapes(const std::string& net) {
     CoderShapes shapes;
     std::vector<std::string> fields;
     for (int index = 0; LeadingInt(FieldOf(net, index)) > 0; ++index)
@@ -147,13 +141,11 @@ CoderShapes FieldByFieldShapes(const std::string& net)
 
 }  // namespace
 
-TEST(DeriveShapes, SameAsSettingEveryFieldInTurn)
-{
+TEST(DeriveShapes, SameAsSettingEveryFieldInTurn) {
     std::vector<std::string> texts = {
-        "12-15-8",        "12-15-8-",          "12-15-8---",      "12-\"15\"-8",  "12-\"1-5\"-8",
-        "12-15\"-8",      "12-8-7-\"y-",       "12-8-\"x-",       "12-\"8\"\"\"", "12-8\"-7-9",
-        "12-15-0-7-\"-",  "12-\"\"-8",         "12-8-12-8-12-8",  "12-\"-8",      "12-8-\"",
-        "12- 3 -\"4\"-",  "12-1-1-1-1-1-1-1",  "12-\"2\"-\"3\"-x-\"-\"-"};
+        "12-15-8",        "12-15-8-",  "12-15-8---",   "12-\"15\"-8",   "12-\"1-5\"-8",     "12-15\"-8",
+        "12-8-7-\"y-",    "12-8-\"x-", "12-\"8\"\"\"", "12-8\"-7-9",    "12-15-0-7-\"-",    "12-\"\"-8",
+        "12-8-12-8-12-8", "12-\"-8",   "12-8-\"",      "12- 3 -\"4\"-", "12-1-1-1-1-1-1-1", "12-\"2\"-\"3\"-x-\"-\"-"};
     // Random texts over the characters that matter: digits, separators, quotes, letters, blanks.
     std::uint32_t state = 12345;
     const char alphabet[] = "12-\"x 0-9-\"-";

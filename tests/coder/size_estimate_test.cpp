@@ -13,8 +13,7 @@ struct SourceCase {
     std::int64_t bytes;
 };
 
-TEST(SourceBytes, ThreeBytesPerPixel)
-{
+TEST(SourceBytes, ThreeBytesPerPixel) {
     const SourceCase cases[] = {
         {128, 128, 49152},
         {0, 0, 0},
@@ -59,8 +58,7 @@ const EstimateCase EstimateCases[] = {
     {"many weights", 0, 0, 1, 1, 8, 8, 2000000000, 8e9},
 };
 
-TEST(EstimateBytes, FollowsEveryTableRow)
-{
+TEST(EstimateBytes, FollowsEveryTableRow) {
     for (const EstimateCase& c : EstimateCases) {
         SCOPED_TRACE(c.what);
         EstimateInput input;

@@ -11,8 +11,7 @@ struct ScaleCase {
     double result;
 };
 
-TEST(ToUnit, ScalesLinearly)
-{
+TEST(ToUnit, ScalesLinearly) {
     const ScaleCase cases[] = {
         {0, 0, 255, 0},
         {255, 0, 255, 1},
@@ -33,8 +32,7 @@ TEST(ToUnit, ScalesLinearly)
 
 // The product by the reciprocal is taken, not the quotient: for some channel values the two
 // differ in the last bit, and the coder's results depend on which one it is.
-TEST(ToUnit, MultipliesByTheReciprocal)
-{
+TEST(ToUnit, MultipliesByTheReciprocal) {
     int differing = 0;
     for (int v = 0; v < 256; ++v) {
         SCOPED_TRACE(v);
@@ -45,15 +43,9 @@ TEST(ToUnit, MultipliesByTheReciprocal)
     EXPECT_GT(differing, 0);
 }
 
-TEST(FromUnit, ScalesBack)
-{
+TEST(FromUnit, ScalesBack) {
     const ScaleCase cases[] = {
-        {0, 0, 255, 0},
-        {1, 0, 255, 255},
-        {0.5, 0, 255, 127.5},
-        {0.5, 10, 20, 15},
-        {-1, 10, 20, 0},
-        {0.25, 5, 5, 5},
+        {0, 0, 255, 0}, {1, 0, 255, 255}, {0.5, 0, 255, 127.5}, {0.5, 10, 20, 15}, {-1, 10, 20, 0}, {0.25, 5, 5, 5},
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " in " << c.low << ".." << c.high);

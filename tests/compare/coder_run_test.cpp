@@ -14,14 +14,16 @@ namespace {
 Picture Gradient() {
     Picture picture;
     picture.Reset(9, 7);
-    for (std::size_t i = 0; i < picture.Rgb.size(); ++i) picture.Rgb[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < picture.Rgb.size(); ++i)
+        picture.Rgb[i] = static_cast<std::uint8_t>(i * 7);
     return picture;
 }
 
 // What the decoding network makes of one code: changes whenever its weights do.
 std::vector<double> Answer(KAVO_NETWORK& decoding) {
     KAVO_DATA code(LayerSize(decoding, 0)), rebuilt;
-    for (int k = 0; k < code.Count; ++k) code.Values[k] = k % 3 * 0.5;
+    for (int k = 0; k < code.Count; ++k)
+        code.Values[k] = k % 3 * 0.5;
     decoding.Compute(code, rebuilt);
     return std::vector<double>(rebuilt.Values, rebuilt.Values + rebuilt.Count);
 }

@@ -59,8 +59,8 @@ TEST_P(ReferenceCodecs, NearestSizeBeatsItsNeighbours) {
         return static_cast<std::int64_t>(CodePicture(GetParam(), picture, quality).Bytes.size());
     };
     const std::int64_t smallest = size(1), largest = size(100);
-    for (const std::int64_t target : {std::int64_t{1}, smallest + (largest - smallest) / 7,
-                                      (smallest + largest) / 2, largest - 1, largest * 10}) {
+    for (const std::int64_t target :
+         {std::int64_t{1}, smallest + (largest - smallest) / 7, (smallest + largest) / 2, largest - 1, largest * 10}) {
         SCOPED_TRACE(target);
         const CodedPicture nearest = CodeNearestSize(GetParam(), picture, target);
         const std::int64_t distance = std::llabs(static_cast<std::int64_t>(nearest.Bytes.size()) - target);

@@ -43,7 +43,8 @@ std::vector<double> Answers(KAVO_NETWORK& network) {
     std::vector<double> answers;
     KAVO_DATA input(LayerSize(network, 0)), output;
     for (int i = 0; i < 3; ++i) {
-        for (int k = 0; k < input.Count; ++k) input.Values[k] = (k + i) % 4 * 0.25;
+        for (int k = 0; k < input.Count; ++k)
+            input.Values[k] = (k + i) % 4 * 0.25;
         network.Compute(input, output);
         answers.insert(answers.end(), output.Values, output.Values + output.Count);
     }
@@ -51,7 +52,8 @@ std::vector<double> Answers(KAVO_NETWORK& network) {
 }
 
 void ExpectReferencesAtCoderSize(const Picture& source, const SweepRow& row) {
-    for (const auto& [codec, point] : {std::pair{ReferenceCodec::Jpeg, row.Jpeg}, std::pair{ReferenceCodec::Webp, row.Webp}}) {
+    for (const auto& [codec, point] :
+         {std::pair{ReferenceCodec::Jpeg, row.Jpeg}, std::pair{ReferenceCodec::Webp, row.Webp}}) {
         SCOPED_TRACE(CodecName(codec));
         const CodedPicture nearest = CodeNearestSize(codec, source, row.Coder.Bytes);
         EXPECT_EQ(point.Quality, nearest.Quality);

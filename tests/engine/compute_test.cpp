@@ -11,11 +11,10 @@
 
 namespace {
 
-TEST(Sigmoid, NeverFailsOverTheWholeRange)
-{
+TEST(Sigmoid, NeverFailsOverTheWholeRange) {
     struct Case {
         double x;
-        const char* value; // to 9 significant digits
+        const char* value;  // to 9 significant digits
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
@@ -45,8 +44,7 @@ TEST(Sigmoid, NeverFailsOverTheWholeRange)
     EXPECT_GT(Sigmoid(-709.77), 0.0);
 }
 
-TEST(Compute, EmptyNetworkLeavesTheOutputAsItWas)
-{
+TEST(Compute, EmptyNetworkLeavesTheOutputAsItWas) {
     KAVO_NETWORK network;
     KAVO_DATA input;
     Fill(input, {1, 2});
@@ -58,8 +56,7 @@ TEST(Compute, EmptyNetworkLeavesTheOutputAsItWas)
     EXPECT_FALSE(network.Busy.load());
 }
 
-TEST(Compute, SingleLayerPassesTheInputCutOrPadded)
-{
+TEST(Compute, SingleLayerPassesTheInputCutOrPadded) {
     struct Case {
         std::vector<double> input;
         std::vector<double> output;
@@ -89,14 +86,13 @@ TEST(Compute, SingleLayerPassesTheInputCutOrPadded)
     }
 }
 
-TEST(Compute, OneWeightNetwork)
-{
+TEST(Compute, OneWeightNetwork) {
     KAVO_NETWORK network;
     network.Build("1-1");
     NeuronAt(network, 1, 0).Weights[0] = 0.5;
     NeuronAt(network, 1, 0).Bias = 0.2;
     KAVO_DATA input;
-    Fill(input, {1, 55}); // the extra value is not read
+    Fill(input, {1, 55});  // the extra value is not read
     KAVO_DATA output;
     network.Compute(input, output);
     EXPECT_EQ(Sig9(NeuronAt(network, 1, 0).Net), "0.3");
@@ -107,8 +103,7 @@ TEST(Compute, OneWeightNetwork)
 
 // Each neuron's sum is formed input by input from 0 on, then the bias is subtracted;
 // the test repeats that order, so the results agree to the last bit.
-TEST(Compute, SumsInTheirOrder)
-{
+TEST(Compute, SumsInTheirOrder) {
     KAVO_NETWORK network;
     network.Build("4-3-2");
     double w = 0.37;
@@ -142,8 +137,7 @@ TEST(Compute, SumsInTheirOrder)
     EXPECT_EQ(output.Get(1), previous[1]);
 }
 
-TEST(Compute, LayerAfterAnEmptyLayerOutputsSigmoidOfMinusBias)
-{
+TEST(Compute, LayerAfterAnEmptyLayerOutputsSigmoidOfMinusBias) {
     KAVO_NETWORK network;
     network.Build("2-x-3");
     KAVO_DATA input;
@@ -158,8 +152,7 @@ TEST(Compute, LayerAfterAnEmptyLayerOutputsSigmoidOfMinusBias)
     }
 }
 
-TEST(Compute, OutputHasTheOutputLayersSizeWhateverItWas)
-{
+TEST(Compute, OutputHasTheOutputLayersSizeWhateverItWas) {
     struct Case {
         const char* shape;
         int count;
@@ -180,8 +173,7 @@ TEST(Compute, OutputHasTheOutputLayersSizeWhateverItWas)
 
 // Two threads computing on one network: the flag lets one forward pass run at a time,
 // so every result is the one its input gives on its own.
-TEST(Compute, BusyKeepsPassesOnOneNetworkApart)
-{
+TEST(Compute, BusyKeepsPassesOnOneNetworkApart) {
     KAVO_NETWORK network;
     network.Build("8-16-8");
     const int inputsCount = 2;
@@ -200,8 +192,7 @@ TEST(Compute, BusyKeepsPassesOnOneNetworkApart)
         KAVO_DATA output;
         for (int r = 0; r < 3000; ++r) {
             network.Compute(inputs[t], output);
-            if (std::vector<double>(output.Values, output.Values + output.Count) != expected[t])
-                ++wrong[t];
+            if (std::vector<double>(output.Values, output.Values + output.Count) != expected[t]) ++wrong[t];
         }
     };
     std::thread first(run, 0);
@@ -213,4 +204,4 @@ TEST(Compute, BusyKeepsPassesOnOneNetworkApart)
     EXPECT_FALSE(network.Busy.load());
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,7 @@
 namespace {
 
 // |y - e^x| in units of the last place of e^x, e^x taken in long double (64-bit mantissa).
-double UlpError(double y, double x)
-{
+double UlpError(double y, double x) {
     const long double exact = std::exp(static_cast<long double>(x));
     int exponent = 0;
     std::frexp(exact, &exponent);
@@ -27,8 +26,7 @@ double UlpError(double y, double x)
 }
 
 // Every 0.0007th value over the range the engine uses, with irregular low bits.
-std::vector<double> DenseSample()
-{
+std::vector<double> DenseSample() {
     std::vector<double> xs;
     for (double x = -746.0; x < 710.0; x += 0.000731)
         xs.push_back(x);
@@ -71,14 +69,12 @@ const double EdgeValues[] = {0.0,
                              -Inf,
                              NaN};
 
-TEST(KavoExp, WithinOneUlpOfTheTrueValue)
-{
+TEST(KavoExp, WithinOneUlpOfTheTrueValue) {
     double worst = 0;
     double worstAt = 0;
     for (double x : DenseSample()) {
         const double y = KavoExp(x);
-        if (!std::isfinite(y))
-            continue;
+        if (!std::isfinite(y)) continue;
         const double error = UlpError(y, x);
         if (error > worst) {
             worst = error;
@@ -88,8 +84,7 @@ TEST(KavoExp, WithinOneUlpOfTheTrueValue)
     EXPECT_LT(worst, 1.0) << "at " << worstAt;
 }
 
-TEST(KavoExp, WithinOneUlpOfTheCLibrary)
-{
+TEST(KavoExp, WithinOneUlpOfTheCLibrary) {
     int apart = 0;
     int same = 0;
     const std::vector<double> xs = DenseSample();
@@ -104,8 +99,7 @@ TEST(KavoExp, WithinOneUlpOfTheCLibrary)
     EXPECT_GT(same, static_cast<int>(xs.size() * 8 / 10));
 }
 
-TEST(KavoExp, EdgesAsTheCLibraryGivesThem)
-{
+TEST(KavoExp, EdgesAsTheCLibraryGivesThem) {
     for (double x : EdgeValues) {
         SCOPED_TRACE(x);
         const double mine = KavoExp(x);
@@ -120,14 +114,13 @@ TEST(KavoExp, EdgesAsTheCLibraryGivesThem)
         }
     }
     EXPECT_EQ(KavoExp(0.0), 1.0);
-    EXPECT_GT(KavoExp(-745.13), 0.0); // the smallest subnormal, not 0
+    EXPECT_GT(KavoExp(-745.13), 0.0);  // the smallest subnormal, not 0
     EXPECT_EQ(KavoExp(-746.0), 0.0);
     EXPECT_EQ(KavoExp(709.79), Inf);
 }
 
 // Sigmoid takes its exponential from KavoExp, and gives 0 below the overflow bound.
-TEST(KavoExp, SigmoidUsesIt)
-{
+TEST(KavoExp, SigmoidUsesIt) {
     for (double x : {-709.78, -700.0, -20.0, -0.3, 0.0, 0.3, 20.0, 36.0, 40.0, 745.0}) {
         SCOPED_TRACE(x);
         EXPECT_TRUE(SameBits(Sigmoid(x), 1.0 / (KavoExp(-x) + 1.0)));
@@ -139,8 +132,7 @@ TEST(KavoExp, SigmoidUsesIt)
 
 // The values the vector forms are checked on: the dense sample, the edges on both sides,
 // and Sigmoid's argument around its bounds.
-std::vector<double> VectorSample()
-{
+std::vector<double> VectorSample() {
     std::vector<double> xs = DenseSample();
     xs.insert(xs.end(), std::begin(EdgeValues), std::end(EdgeValues));
     for (double x : EdgeValues)
@@ -152,13 +144,11 @@ std::vector<double> VectorSample()
 
 // Every kernel set's forward computation gives Sigmoid's scalar bits for every net input:
 // a layer of one input (1) whose neurons have the sample values as weights and bias 0.
-TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits)
-{
+TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits) {
     const std::vector<double> xs = VectorSample();
     std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
     for (KAVO_KERNELS kernels : {KAVO_KERNELS::Avx2, KAVO_KERNELS::Avx512})
-        if (KernelsAvailable(kernels))
-            sets.push_back(kernels);
+        if (KernelsAvailable(kernels)) sets.push_back(kernels);
     const KAVO_KERNELS before = ActiveKernels();
     // An odd width, so that the last neurons go through the tail of the vector loops.
     constexpr int Width = 4093;
@@ -188,8 +178,7 @@ TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits)
                 netMismatches += !(SameBits(net, x + 0.0) || (std::isnan(x) && std::isnan(net)));
                 const bool same = SameBits(output.Get(n), Sigmoid(net));
                 sigmoidMismatches += !same;
-                if (first.empty() && !same)
-                    first = "first at " + std::to_string(x);
+                if (first.empty() && !same) first = "first at " + std::to_string(x);
             }
         }
         EXPECT_EQ(netMismatches, 0);
@@ -202,8 +191,7 @@ TEST(KavoExp, EveryKernelSetsSigmoidGivesTheScalarBits)
 
 // KavoExp on four lanes (the exponential core the AVX2 Sigmoid uses, with KavoExp's own
 // edges): NaN stays NaN, +inf past log(DBL_MAX), 0 below -746.
-KAVO_AVX2 __m256d Exp4(__m256d x)
-{
+KAVO_AVX2 __m256d Exp4(__m256d x) {
     using namespace KavoAvx2;
     const __m256d nan = _mm256_cmp_pd(x, x, _CMP_UNORD_Q);
     const __m256d over = _mm256_cmp_pd(x, Set(709.782712893384), _CMP_GT_OQ);
@@ -216,17 +204,14 @@ KAVO_AVX2 __m256d Exp4(__m256d x)
 }
 
 // y[i] = Exp4 of x[i] for i < n; n a multiple of 4.
-KAVO_AVX2 void Avx2Exp(const double* x, double* y, std::size_t n)
-{
+KAVO_AVX2 void Avx2Exp(const double* x, double* y, std::size_t n) {
     for (std::size_t i = 0; i + 4 <= n; i += 4)
         _mm256_storeu_pd(y + i, Exp4(_mm256_loadu_pd(x + i)));
 }
 
 // The vector exponential core gives KavoExp's bits over the whole range, edges included.
-TEST(KavoExp, VectorCoreGivesTheScalarBits)
-{
-    if (!KernelsAvailable(KAVO_KERNELS::Avx2))
-        GTEST_SKIP() << "no AVX2";
+TEST(KavoExp, VectorCoreGivesTheScalarBits) {
+    if (!KernelsAvailable(KAVO_KERNELS::Avx2)) GTEST_SKIP() << "no AVX2";
     std::vector<double> xs = VectorSample();
     xs.resize((xs.size() + 3) / 4 * 4, 0.5);
     std::vector<double> exps(xs.size());
@@ -237,12 +222,11 @@ TEST(KavoExp, VectorCoreGivesTheScalarBits)
         const double e = KavoExp(xs[i]);
         const bool same = SameBits(exps[i], e) || (std::isnan(e) && std::isnan(exps[i]));
         mismatches += !same;
-        if (first.empty() && !same)
-            first = "first at " + std::to_string(xs[i]);
+        if (first.empty() && !same) first = "first at " + std::to_string(xs[i]);
     }
     EXPECT_EQ(mismatches, 0) << first;
 }
 
 #endif
 
-} // namespace
+}  // namespace

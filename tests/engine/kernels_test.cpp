@@ -16,17 +16,14 @@
 
 namespace {
 
-std::vector<KAVO_KERNELS> AvailableKernels()
-{
+std::vector<KAVO_KERNELS> AvailableKernels() {
     std::vector<KAVO_KERNELS> sets = {KAVO_KERNELS::Portable};
     for (KAVO_KERNELS kernels : {KAVO_KERNELS::Avx2, KAVO_KERNELS::Avx512})
-        if (KernelsAvailable(kernels))
-            sets.push_back(kernels);
+        if (KernelsAvailable(kernels)) sets.push_back(kernels);
     return sets;
 }
 
-const char* KernelsName(KAVO_KERNELS kernels)
-{
+const char* KernelsName(KAVO_KERNELS kernels) {
     return kernels == KAVO_KERNELS::Avx512 ? "avx512" : kernels == KAVO_KERNELS::Avx2 ? "avx2" : "portable";
 }
 
@@ -34,13 +31,11 @@ const char* KernelsName(KAVO_KERNELS kernels)
 class Values {
 public:
     explicit Values(std::uint64_t seed) : State(seed) {}
-    double Next()
-    {
+    double Next() {
         State = State * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(State >> 11) / 9007199254740992.0;
     }
-    void FillVector(KAVO_DATA& data)
-    {
+    void FillVector(KAVO_DATA& data) {
         for (int i = 0; i < data.Count; ++i)
             data.Set(i, Next());
     }
@@ -64,18 +59,16 @@ struct LearnCase {
 // The coder's default and large networks, and shapes with sizes off the groups of four,
 // single neurons, empty layers and a network without an input layer.
 const LearnCase LearnCases[] = {
-    {"12-15-8-15-12", 3000}, {"8-15-12", 3000},   {"48-24-8-24-48", 1000}, {"8-24-48", 1000},
-    {"5-3-0-2", 2000},       {"1-1", 2000},       {"12-15-0-15-12", 1500}, {"3-7-1-5", 2000},
-    {"13-5-9-17", 1500},     {"1-33-2", 1500},    {"2-x-3", 500},          {"0-4-2", 500},
+    {"12-15-8-15-12", 3000}, {"8-15-12", 3000}, {"48-24-8-24-48", 1000}, {"8-24-48", 1000},
+    {"5-3-0-2", 2000},       {"1-1", 2000},     {"12-15-0-15-12", 1500}, {"3-7-1-5", 2000},
+    {"13-5-9-17", 1500},     {"1-33-2", 1500},  {"2-x-3", 500},          {"0-4-2", 500},
 };
 
-int LastLayerSize(const KAVO_NETWORK& network)
-{
+int LastLayerSize(const KAVO_NETWORK& network) {
     return network.LayerCount > 0 ? network.Layers[network.LayerCount - 1].NeuronCount : 0;
 }
 
-TEST_F(KernelsTest, EveryKernelSetLearnsTheReferenceBits)
-{
+TEST_F(KernelsTest, EveryKernelSetLearnsTheReferenceBits) {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         ASSERT_EQ(SelectKernels(kernels), kernels);
         for (const LearnCase& c : LearnCases) {
@@ -119,8 +112,7 @@ TEST_F(KernelsTest, EveryKernelSetLearnsTheReferenceBits)
 
 // Inputs far outside the unit range drive neurons into the ends of Sigmoid, where its
 // vector form must still give the scalar bits (0, 1, the tiny values near -709.78).
-TEST_F(KernelsTest, SaturatedNeuronsAgreeToo)
-{
+TEST_F(KernelsTest, SaturatedNeuronsAgreeToo) {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         SelectKernels(kernels);
         SCOPED_TRACE(KernelsName(kernels));
@@ -148,11 +140,19 @@ TEST_F(KernelsTest, SaturatedNeuronsAgreeToo)
 // values of every size when the zeros begin: tiny weights take the changes, large ones are
 // not moved by them, zeros become them; the fourth input's changes shrink from where
 // learning left them.
-TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits)
-{
-    const double weights[] = {1e-300, 0.0, -0.0, 0x1p-969, -0x1p-968, -5e-324, 0x1p-990, -0x1p-980, 0.5, -0x1p-1000, 0x1p-968};
-    const double changes[] = {0x1.fffffffffffffp-1021, -0x1.0000000000001p-1021, 0x1p-1074, -0x1.8p-1073,
-                              3e-310, -3e-310, 0x1p-1022, -0x1.5555555555555p-1021, 0.0, -0.0};
+TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits) {
+    const double weights[] = {1e-300,   0.0,       -0.0, 0x1p-969,   -0x1p-968, -5e-324,
+                              0x1p-990, -0x1p-980, 0.5,  -0x1p-1000, 0x1p-968};
+    const double changes[] = {0x1.fffffffffffffp-1021,
+                              -0x1.0000000000001p-1021,
+                              0x1p-1074,
+                              -0x1.8p-1073,
+                              3e-310,
+                              -3e-310,
+                              0x1p-1022,
+                              -0x1.5555555555555p-1021,
+                              0.0,
+                              -0.0};
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         SelectKernels(kernels);
         SCOPED_TRACE(KernelsName(kernels));
@@ -186,8 +186,7 @@ TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits)
             fast.Learn(input, target, 1);
             ReferenceLearn(plain, input, target, 1);
             const std::string difference = NetworkDifference(fast, plain);
-            if (!difference.empty())
-                firstDifference = "step " + std::to_string(step) + ": " + difference;
+            if (!difference.empty()) firstDifference = "step " + std::to_string(step) + ": " + difference;
             bool subnormal = false;
             for (int n = 0; n < 5; ++n)
                 for (int k = 0; k < 6; ++k)
@@ -203,8 +202,7 @@ TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits)
 
 // A learner's steps, whole or in halves: the network during and after the run, and the
 // outputs it gives on the way, are those of plain Learn calls.
-TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
-{
+TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn) {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         SelectKernels(kernels);
         for (const char* shape : {"12-15-8-15-12", "5-3-0-2", "3-1", "4-x"}) {
@@ -253,8 +251,7 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn)
 
 // A forward computation of its own gives every layer's outputs as Compute does and
 // leaves the network's neurons as they were.
-TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork)
-{
+TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork) {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         SelectKernels(kernels);
         for (const char* shape : {"12-15-8-15-12", "48-24-8", "5-3-0-2", "7", ""}) {
@@ -290,8 +287,7 @@ TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork)
     }
 }
 
-TEST_F(KernelsTest, SelectingAvx2WithoutItKeepsThePortableSet)
-{
+TEST_F(KernelsTest, SelectingAvx2WithoutItKeepsThePortableSet) {
     const KAVO_KERNELS chosen = SelectKernels(KAVO_KERNELS::Avx2);
     EXPECT_EQ(chosen, KernelsAvailable(KAVO_KERNELS::Avx2) ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable);
     EXPECT_EQ(ActiveKernels(), chosen);
@@ -299,4 +295,4 @@ TEST_F(KernelsTest, SelectingAvx2WithoutItKeepsThePortableSet)
     EXPECT_EQ(&Kernels(), &PortableKernels());
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ namespace {
 
 class OneWeight : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         network.Build("1-1");
         neuron().Weights[0] = 0.5;
         neuron().Bias = 0.2;
@@ -28,8 +27,7 @@ protected:
     KAVO_DATA target;
 };
 
-TEST_F(OneWeight, FirstStep)
-{
+TEST_F(OneWeight, FirstStep) {
     network.PatternCount = 3;
     network.Learn(input, target, 1);
     EXPECT_EQ(Sig9(neuron().Output), "0.574442517");
@@ -42,8 +40,7 @@ TEST_F(OneWeight, FirstStep)
     EXPECT_FALSE(network.Busy.load());
 }
 
-TEST_F(OneWeight, SecondStepCarriesHalfTheFirstChange)
-{
+TEST_F(OneWeight, SecondStepCarriesHalfTheFirstChange) {
     network.Learn(input, target, 1);
     const double firstChange = neuron().DeltaWeights[0];
     network.Learn(input, target, 1);
@@ -56,8 +53,7 @@ TEST_F(OneWeight, SecondStepCarriesHalfTheFirstChange)
     EXPECT_EQ(network.PatternCount, 2);
 }
 
-TEST_F(OneWeight, TargetEqualToOutputStillMovesByMomentum)
-{
+TEST_F(OneWeight, TargetEqualToOutputStillMovesByMomentum) {
     network.Learn(input, target, 1);
     const double weight = neuron().Weights[0];
     const double bias = neuron().Bias;
@@ -74,8 +70,7 @@ TEST_F(OneWeight, TargetEqualToOutputStillMovesByMomentum)
     EXPECT_EQ(neuron().Bias, bias + Momentum * biasChange);
 }
 
-TEST_F(OneWeight, RestartDrawsNewWeightsAndCountsOne)
-{
+TEST_F(OneWeight, RestartDrawsNewWeightsAndCountsOne) {
     // A fixed seed: a clock-seeded draw would give 0.5 itself once in about 2000 draws.
     SeedRandom(20261216);
     for (int round = 0; round < 5; ++round) {
@@ -93,8 +88,7 @@ TEST_F(OneWeight, RestartDrawsNewWeightsAndCountsOne)
     }
 }
 
-TEST(Learn, ChainOfThreeLayersWithTheBiasTerm)
-{
+TEST(Learn, ChainOfThreeLayersWithTheBiasTerm) {
     KAVO_NETWORK network;
     network.Build("1-1-1");
     NeuronAt(network, 1, 0).Weights[0] = 0.5;
@@ -120,8 +114,7 @@ TEST(Learn, ChainOfThreeLayersWithTheBiasTerm)
     EXPECT_NE(out.Weights[0], -0.3);
 }
 
-TEST(Learn, FewerThanTwoLayersOnlyRestartTheCount)
-{
+TEST(Learn, FewerThanTwoLayersOnlyRestartTheCount) {
     struct Case {
         const char* shape;
         int keepWeights;
@@ -154,8 +147,7 @@ TEST(Learn, FewerThanTwoLayersOnlyRestartTheCount)
     }
 }
 
-TEST(Learn, InputLayerNeverChanges)
-{
+TEST(Learn, InputLayerNeverChanges) {
     KAVO_NETWORK network;
     network.Build("4-3-4");
     auto inputLayer = [&network] {
@@ -175,8 +167,7 @@ TEST(Learn, InputLayerNeverChanges)
     EXPECT_EQ(network.PatternCount, 50);
 }
 
-TEST(Learn, ShortTargetAsksZeroOfTheRemainingOutputs)
-{
+TEST(Learn, ShortTargetAsksZeroOfTheRemainingOutputs) {
     KAVO_NETWORK a;
     KAVO_NETWORK b;
     a.Build("2-2");
@@ -201,4 +192,4 @@ TEST(Learn, ShortTargetAsksZeroOfTheRemainingOutputs)
     EXPECT_LT(NeuronAt(a, 1, 1).Delta, 0.0);
 }
 
-} // namespace
+}  // namespace

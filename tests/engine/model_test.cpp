@@ -11,14 +11,12 @@
 
 namespace {
 
-bool IsWeightValue(double w)
-{
+bool IsWeightValue(double w) {
     const double steps = w * 1000.0;
     return std::fabs(w) >= 0.001 && std::fabs(w) <= 0.999 && std::fabs(steps - std::round(steps)) < 1e-9;
 }
 
-void ExpectEmpty(const KAVO_NETWORK& network)
-{
+void ExpectEmpty(const KAVO_NETWORK& network) {
     EXPECT_EQ(network.LayerCount, 0);
     EXPECT_EQ(network.Layers, nullptr);
     EXPECT_EQ(network.SynapseCount, 0);
@@ -50,12 +48,11 @@ const ShapeCase ShapeCases[] = {
     {"\t\n", {}, 0},
 };
 
-TEST(Build, MakesTheLayersOfEveryShape)
-{
+TEST(Build, MakesTheLayersOfEveryShape) {
     for (const ShapeCase& c : ShapeCases) {
         SCOPED_TRACE(std::string("shape [") + c.shape + "]");
         KAVO_NETWORK network;
-        network.Build("9-9"); // nothing of an earlier build survives
+        network.Build("9-9");  // nothing of an earlier build survives
         network.PatternCount = 5;
         network.Build(c.shape);
         ASSERT_EQ(network.LayerCount, static_cast<int>(c.sizes.size()));
@@ -87,8 +84,7 @@ TEST(Build, MakesTheLayersOfEveryShape)
     }
 }
 
-TEST(Build, ManyLayers)
-{
+TEST(Build, ManyLayers) {
     std::string shape = "3";
     for (int i = 1; i < 2000; ++i)
         shape += "-3";
@@ -100,8 +96,7 @@ TEST(Build, ManyLayers)
 }
 
 // Every weight of a built network is one value of its own: writing one never changes another.
-TEST(Build, EveryWeightHasItsOwnPlace)
-{
+TEST(Build, EveryWeightHasItsOwnPlace) {
     KAVO_NETWORK network;
     network.Build("3-4-2");
     double value = 1.0;
@@ -124,15 +119,12 @@ TEST(Build, EveryWeightHasItsOwnPlace)
     EXPECT_EQ(count, 2u * (3 + 12 + 8));
 }
 
-TEST(Build, RefusesShapesTooLargeAndLeavesTheNetworkEmpty)
-{
+TEST(Build, RefusesShapesTooLargeAndLeavesTheNetworkEmpty) {
     const char* shapes[] = {
-        "2000000000-2000000000",
-        "99999999-99999999",
-        "2000000000",
-        "46341-46341",         // 2147488281 weights: more than an int counts
-        "20000-20000",         // fits the count, but needs over 6 GB
-        "99999999999999-2",    // saturated sizes
+        "2000000000-2000000000", "99999999-99999999", "2000000000",
+        "46341-46341",       // 2147488281 weights: more than an int counts
+        "20000-20000",       // fits the count, but needs over 6 GB
+        "99999999999999-2",  // saturated sizes
         "1-40000-40000-1",
     };
     for (const char* shape : shapes) {
@@ -147,8 +139,7 @@ TEST(Build, RefusesShapesTooLargeAndLeavesTheNetworkEmpty)
     }
 }
 
-TEST(Build, ReseedsFromTheClockEveryTime)
-{
+TEST(Build, ReseedsFromTheClockEveryTime) {
     KAVO_NETWORK first;
     KAVO_NETWORK second;
     SeedRandom(42);
@@ -167,8 +158,7 @@ TEST(Build, ReseedsFromTheClockEveryTime)
     EXPECT_LT(same, total / 4);
 }
 
-TEST(Network, ClearEmptiesAndConstructionIsEmpty)
-{
+TEST(Network, ClearEmptiesAndConstructionIsEmpty) {
     KAVO_NETWORK fresh;
     ExpectEmpty(fresh);
     KAVO_NETWORK network;
@@ -178,8 +168,7 @@ TEST(Network, ClearEmptiesAndConstructionIsEmpty)
     ExpectEmpty(network);
 }
 
-TEST(Network, SwapExchangesEverything)
-{
+TEST(Network, SwapExchangesEverything) {
     KAVO_NETWORK a;
     KAVO_NETWORK b;
     a.Build("2-3");
@@ -198,8 +187,7 @@ TEST(Network, SwapExchangesEverything)
     EXPECT_EQ(output.Count, 3);
 }
 
-TEST(RandomWeight, StaysInItsStepsWithBothSigns)
-{
+TEST(RandomWeight, StaysInItsStepsWithBothSigns) {
     SeedRandom(7);
     std::set<int> magnitudes;
     int negative = 0;
@@ -220,8 +208,7 @@ TEST(RandomWeight, StaysInItsStepsWithBothSigns)
     EXPECT_LT(negative, draws / 2 + 1000);
 }
 
-TEST(RandomWeight, SameSeedSameSequence)
-{
+TEST(RandomWeight, SameSeedSameSequence) {
     std::vector<double> first;
     std::vector<double> second;
     SeedRandom(99);
@@ -239,8 +226,7 @@ TEST(RandomWeight, SameSeedSameSequence)
 }
 
 // A layer set up again starts afresh: random weights and biases, every other value 0.
-TEST(Layer, SetupAgainGivesFreshNeurons)
-{
+TEST(Layer, SetupAgainGivesFreshNeurons) {
     for (int i = 0; i < 50; ++i) {
         KAVO_LAYER layer;
         layer.Setup(5, 2);
@@ -269,8 +255,7 @@ TEST(Layer, SetupAgainGivesFreshNeurons)
 // The neurons' fields are the layer's block itself: a value written through a neuron is
 // the one the inner loops read at its place, and the other way round; no two fields share
 // a place.
-TEST(Layer, NeuronFieldsAreTheLayersLanes)
-{
+TEST(Layer, NeuronFieldsAreTheLayersLanes) {
     KAVO_LAYER layer;
     layer.Setup(6, 3);
     const KAVO_LANES& lanes = layer.Lanes();
@@ -319,8 +304,7 @@ TEST(Layer, NeuronFieldsAreTheLayersLanes)
     EXPECT_EQ(layer.Lanes().Weights, nullptr);
 }
 
-TEST(Layer, SetupWithNoNeuronsOrNoInputs)
-{
+TEST(Layer, SetupWithNoNeuronsOrNoInputs) {
     struct Case {
         int count;
         int inputs;
@@ -338,8 +322,7 @@ TEST(Layer, SetupWithNoNeuronsOrNoInputs)
     }
 }
 
-TEST(RandomizeWeights, NewWeightsAndZeroChangesFromLayerOneOn)
-{
+TEST(RandomizeWeights, NewWeightsAndZeroChangesFromLayerOneOn) {
     KAVO_NETWORK network;
     network.Build("3-4-2");
     ForEachNeuron(network, 0, [](int, int, KAVO_NEURON& neuron) {
@@ -373,8 +356,7 @@ TEST(RandomizeWeights, NewWeightsAndZeroChangesFromLayerOneOn)
     });
 }
 
-TEST(RandomizeWeights, FewerThanTwoLayersChangeNothing)
-{
+TEST(RandomizeWeights, FewerThanTwoLayersChangeNothing) {
     for (const char* shape : {"", "4"}) {
         SCOPED_TRACE(shape);
         KAVO_NETWORK network;
@@ -392,15 +374,14 @@ TEST(RandomizeWeights, FewerThanTwoLayersChangeNothing)
     }
 }
 
-TEST(Data, ReadsZeroAndIgnoresWritesOutsideItsBounds)
-{
+TEST(Data, ReadsZeroAndIgnoresWritesOutsideItsBounds) {
     struct Case {
         int count;
         int index;
         bool inside;
     };
-    const Case cases[] = {{0, 0, false}, {3, -1, false}, {3, 3, false}, {3, 0, true}, {3, 2, true},
-                          {-1, 0, false}, {1, 1, false}};
+    const Case cases[] = {{0, 0, false}, {3, -1, false}, {3, 3, false}, {3, 0, true},
+                          {3, 2, true},  {-1, 0, false}, {1, 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " at " + std::to_string(c.index));
         KAVO_DATA data(c.count);
@@ -414,15 +395,14 @@ TEST(Data, ReadsZeroAndIgnoresWritesOutsideItsBounds)
     }
 }
 
-TEST(Data, ResizeDropsTheOldValues)
-{
+TEST(Data, ResizeDropsTheOldValues) {
     KAVO_DATA data(2);
     data.Set(0, 1.0);
     data.Resize(3);
     EXPECT_EQ(data.Count, 3);
     EXPECT_EQ(data.Get(0), 0.0);
     data.Set(2, 5.0);
-    data.Resize(3); // the same size: still a fresh vector of zeros
+    data.Resize(3);  // the same size: still a fresh vector of zeros
     EXPECT_EQ(data.Count, 3);
     EXPECT_EQ(data.Get(2), 0.0);
     data.Resize(-1);
@@ -437,4 +417,4 @@ TEST(Data, ResizeDropsTheOldValues)
     EXPECT_EQ(data.Count, 0);
 }
 
-} // namespace
+}  // namespace

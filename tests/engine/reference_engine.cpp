@@ -4,10 +4,8 @@
 
 #include "tests/test_common.h"
 
-void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output)
-{
-    if (network.LayerCount <= 0)
-        return;
+void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output) {
+    if (network.LayerCount <= 0) return;
     const KAVO_LAYER& first = network.Layers[0];
     for (int i = 0; i < first.NeuronCount; ++i)
         first.Neurons[i].Net = first.Neurons[i].Output = input.Get(i);
@@ -30,14 +28,12 @@ void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& 
         output.Set(i, last.Neurons[i].Output);
 }
 
-void ReferenceLearn(KAVO_NETWORK& network, const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights)
-{
+void ReferenceLearn(KAVO_NETWORK& network, const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights) {
     if (keepWeights == 0) {
         network.RandomizeWeights();
         network.PatternCount = 0;
     }
-    if (network.LayerCount <= 1)
-        return;
+    if (network.LayerCount <= 1) return;
     KAVO_DATA scratch;
     ReferenceCompute(network, input, scratch);
     for (int L = network.LayerCount - 1; L >= 1; --L) {
@@ -59,8 +55,8 @@ void ReferenceLearn(KAVO_NETWORK& network, const KAVO_DATA& input, const KAVO_DA
             }
             neuron.Delta = o * (1 - o) * e;
             for (int k = 0; k < neuron.InputCount; ++k)
-                neuron.DeltaWeights[k] = LearningRate * neuron.Delta * previous.Neurons[k].Output +
-                                         Momentum * neuron.DeltaWeights[k];
+                neuron.DeltaWeights[k] =
+                    LearningRate * neuron.Delta * previous.Neurons[k].Output + Momentum * neuron.DeltaWeights[k];
             neuron.DeltaBias = LearningRate * neuron.Delta * BiasInput + Momentum * neuron.DeltaBias;
         }
     }
@@ -76,8 +72,7 @@ void ReferenceLearn(KAVO_NETWORK& network, const KAVO_DATA& input, const KAVO_DA
     network.PatternCount = network.PatternCount + 1;
 }
 
-void CopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy)
-{
+void CopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy) {
     copy.Build(original.ShapeText);
     copy.PatternCount = original.PatternCount;
     for (int L = 0; L < original.LayerCount; ++L)
@@ -96,8 +91,7 @@ void CopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy)
         }
 }
 
-void FillNetwork(KAVO_NETWORK& network, unsigned seed)
-{
+void FillNetwork(KAVO_NETWORK& network, unsigned seed) {
     std::uint64_t state = seed;
     const auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -115,23 +109,18 @@ void FillNetwork(KAVO_NETWORK& network, unsigned seed)
         }
 }
 
-std::string NetworkDifference(const KAVO_NETWORK& a, const KAVO_NETWORK& b)
-{
-    if (a.LayerCount != b.LayerCount)
-        return "layer counts differ";
+std::string NetworkDifference(const KAVO_NETWORK& a, const KAVO_NETWORK& b) {
+    if (a.LayerCount != b.LayerCount) return "layer counts differ";
     if (!SameBits(a.PatternCount, b.PatternCount))
         return "PatternCount " + std::to_string(a.PatternCount) + " vs " + std::to_string(b.PatternCount);
     std::string first;
     int differences = 0;
     const auto check = [&](double x, double y, int L, int n, const std::string& what) {
-        if (SameBits(x, y))
-            return;
-        if (differences++ == 0)
-            first = "layer " + std::to_string(L) + " neuron " + std::to_string(n) + " " + what;
+        if (SameBits(x, y)) return;
+        if (differences++ == 0) first = "layer " + std::to_string(L) + " neuron " + std::to_string(n) + " " + what;
     };
     for (int L = 0; L < a.LayerCount; ++L) {
-        if (a.Layers[L].NeuronCount != b.Layers[L].NeuronCount)
-            return "layer " + std::to_string(L) + " sizes differ";
+        if (a.Layers[L].NeuronCount != b.Layers[L].NeuronCount) return "layer " + std::to_string(L) + " sizes differ";
         for (int n = 0; n < a.Layers[L].NeuronCount; ++n) {
             const KAVO_NEURON& x = a.Layers[L].Neurons[n];
             const KAVO_NEURON& y = b.Layers[L].Neurons[n];

@@ -16,15 +16,15 @@ using KeyValue = std::pair<std::string, std::string>;
 
 class IniFileTest : public TempFolderTest {};
 
-TEST_F(IniFileTest, NewFileHoldsTheSectionAndTheKeysInWriteOrder)
-{
+TEST_F(IniFileTest, NewFileHoldsTheSectionAndTheKeysInWriteOrder) {
     const std::vector<KeyValue> writes = {
-        {"Name", "KavoFce - test environment;2;2"}, {"Type", ""}, {"Network", "2-1"}, {"Neuron0-0", "0.25"},
-        {"A key", "a value with  blanks "},         {"x", "="},  {"Name", "replaced"},
+        {"Name", "KavoFce - test environment;2;2"}, {"Type", ""}, {"Network", "2-1"},   {"Neuron0-0", "0.25"},
+        {"A key", "a value with  blanks "},         {"x", "="},   {"Name", "replaced"},
     };
     const std::string path = PathOf("new.ini");
     IniFile ini(path);
-    for (const auto& [key, value] : writes) ini.WriteString("NEURON NETWORK", key, value);
+    for (const auto& [key, value] : writes)
+        ini.WriteString("NEURON NETWORK", key, value);
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing may reach the file before UpdateFile";
     ini.UpdateFile();
 
@@ -37,11 +37,13 @@ TEST_F(IniFileTest, NewFileHoldsTheSectionAndTheKeysInWriteOrder)
         if (!replaced) expected.emplace_back(key, value);
     }
     std::string expectedText = "[NEURON NETWORK]\n";
-    for (const auto& [key, value] : expected) expectedText += key + "=" + value + "\n";
+    for (const auto& [key, value] : expected)
+        expectedText += key + "=" + value + "\n";
     EXPECT_EQ(ReadFile(path), expectedText);
 
     IniFile again(path);
-    for (const auto& [key, value] : expected) EXPECT_EQ(again.ReadString("NEURON NETWORK", key, "?"), value) << key;
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(again.ReadString("NEURON NETWORK", key, "?"), value) << key;
 }
 
 struct EditCase {
@@ -51,8 +53,7 @@ struct EditCase {
     std::string after;
 };
 
-TEST_F(IniFileTest, WritingIntoAFileChangesOnlyTheKeysWritten)
-{
+TEST_F(IniFileTest, WritingIntoAFileChangesOnlyTheKeysWritten) {
     const std::vector<EditCase> cases = {
         {"present key replaced in place, everything else kept",
          "; comment\n\n[Other]\nName=other\n\n[S]\nName=old\n  odd line without equals\nType=t\n",
@@ -90,17 +91,15 @@ TEST_F(IniFileTest, WritingIntoAFileChangesOnlyTheKeysWritten)
          "A=0\n[S]\n;A=1\n",
          {{"S", {"A", "2"}}},
          "A=0\n[S]\n;A=1\nA=2\n"},
-        {"empty file",
-         "",
-         {{"S", {"A", "1"}}},
-         "[S]\nA=1\n"},
+        {"empty file", "", {{"S", {"A", "1"}}}, "[S]\nA=1\n"},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = PathOf("edit.ini");
         WriteFile(path, c.before);
         IniFile ini(path);
-        for (const auto& [section, keyValue] : c.writes) ini.WriteString(section, keyValue.first, keyValue.second);
+        for (const auto& [section, keyValue] : c.writes)
+            ini.WriteString(section, keyValue.first, keyValue.second);
         ini.UpdateFile();
         EXPECT_EQ(ReadFile(path), c.after);
     }
@@ -114,8 +113,7 @@ struct ReadCase {
     std::string expected;
 };
 
-TEST_F(IniFileTest, ReadingFindsTheValueOrGivesTheDefault)
-{
+TEST_F(IniFileTest, ReadingFindsTheValueOrGivesTheDefault) {
     const std::string def = "<default>";
     const std::vector<ReadCase> cases = {
         {"plain", "[S]\nA=1\n", "S", "A", "1"},
@@ -144,8 +142,7 @@ TEST_F(IniFileTest, ReadingFindsTheValueOrGivesTheDefault)
     }
 }
 
-TEST_F(IniFileTest, WhatCannotBeReadGivesTheDefault)
-{
+TEST_F(IniFileTest, WhatCannotBeReadGivesTheDefault) {
     std::filesystem::create_directory(PathOf("folder.ini"));
     for (const std::string& path : {PathOf("missing.ini"), PathOf("no-folder/x.ini"), PathOf("folder.ini")}) {
         SCOPED_TRACE(path);
@@ -154,8 +151,7 @@ TEST_F(IniFileTest, WhatCannotBeReadGivesTheDefault)
     }
 }
 
-TEST_F(IniFileTest, AFailedSaveThrowsAndLeavesTheOldStateAsItWas)
-{
+TEST_F(IniFileTest, AFailedSaveThrowsAndLeavesTheOldStateAsItWas) {
     std::filesystem::create_directory(PathOf("folder.ini"));
     const std::string existing = PathOf("existing.ini");
     const std::string oldContent = "[S]\nA=1\nB=2\n";
@@ -194,8 +190,7 @@ TEST_F(IniFileTest, AFailedSaveThrowsAndLeavesTheOldStateAsItWas)
     }
 }
 
-TEST_F(IniFileTest, AFileThatCannotBeReplacedAtTheEndLeavesNoTemporaryFile)
-{
+TEST_F(IniFileTest, AFileThatCannotBeReplacedAtTheEndLeavesNoTemporaryFile) {
     // The name is free when the file is read, and taken by a folder when the new content
     // is put in its place.
     const std::string path = PathOf("late.ini");
@@ -207,8 +202,7 @@ TEST_F(IniFileTest, AFileThatCannotBeReplacedAtTheEndLeavesNoTemporaryFile)
     EXPECT_EQ(EntryCount(), 1u);
 }
 
-TEST_F(IniFileTest, SaveKeepsPermissionsAndSymbolicLinks)
-{
+TEST_F(IniFileTest, SaveKeepsPermissionsAndSymbolicLinks) {
     const std::string target = PathOf("target.ini");
     WriteFile(target, "[S]\nA=1\n");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
@@ -226,8 +220,7 @@ TEST_F(IniFileTest, SaveKeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST_F(IniFileTest, NothingWrittenLeavesTheFileAlone)
-{
+TEST_F(IniFileTest, NothingWrittenLeavesTheFileAlone) {
     const std::string path = PathOf("never.ini");
     IniFile ini(path);
     EXPECT_EQ(ini.ReadString("S", "A", ""), "");

@@ -22,8 +22,7 @@ const char* const CzechLocale = "cs_CZ.UTF-8";
 // Switches the C locale for one test and restores the one before.
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_ALL, nullptr))
-    {
+    explicit LocaleScope(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
         ok_ = std::setlocale(LC_ALL, name) != nullptr;
     }
     ~LocaleScope() { std::setlocale(LC_ALL, saved_.c_str()); }
@@ -41,8 +40,7 @@ double NaN() { return std::numeric_limits<double>::quiet_NaN(); }
 // notation of the file are used.
 class ValueSource {
 public:
-    double Next()
-    {
+    double Next() {
         const int kind = static_cast<int>(engine_() % 8);
         if (kind == 0) return 0.0;
         std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
@@ -55,8 +53,7 @@ private:
 };
 
 // Gives every value of the network that the file holds a value of its own.
-void FillNetwork(KAVO_NETWORK& network, ValueSource& source)
-{
+void FillNetwork(KAVO_NETWORK& network, ValueSource& source) {
     for (int l = 0; l < network.LayerCount; ++l)
         for (int n = 0; n < network.Layers[l].NeuronCount; ++n) {
             KAVO_NEURON& neuron = network.Layers[l].Neurons[n];
@@ -71,13 +68,11 @@ void FillNetwork(KAVO_NETWORK& network, ValueSource& source)
 }
 
 // The value as stored in the file: rounded to 10 significant digits.
-void ExpectTenDigits(double loaded, double saved, const char* what)
-{
+void ExpectTenDigits(double loaded, double saved, const char* what) {
     EXPECT_NEAR(loaded, saved, std::abs(saved) * 5.0000001e-10) << what;
 }
 
-std::string Shape(const KAVO_NETWORK& network)
-{
+std::string Shape(const KAVO_NETWORK& network) {
     std::string shape;
     for (int l = 0; l < network.LayerCount; ++l) {
         if (l > 0) shape += '-';
@@ -88,8 +83,7 @@ std::string Shape(const KAVO_NETWORK& network)
 
 // Both networks hold the same sizes and, to 10 significant digits, the same values, apart
 // from the input layer's weights, changes and biases, which the file does not carry.
-void ExpectLoadedAsSaved(const KAVO_NETWORK& loaded, const KAVO_NETWORK& saved)
-{
+void ExpectLoadedAsSaved(const KAVO_NETWORK& loaded, const KAVO_NETWORK& saved) {
     ASSERT_EQ(Shape(loaded), Shape(saved));
     for (int l = 0; l < saved.LayerCount; ++l)
         for (int n = 0; n < saved.Layers[l].NeuronCount; ++n) {
@@ -114,8 +108,7 @@ void ExpectLoadedAsSaved(const KAVO_NETWORK& loaded, const KAVO_NETWORK& saved)
 }
 
 // Loads the file when only the network matters.
-void LoadNetwork(KAVO_NETWORK& network, const std::string& path)
-{
+void LoadNetwork(KAVO_NETWORK& network, const std::string& path) {
     std::string name, type, shape;
     LoadFromIni(network, path, name, type, shape);
 }
@@ -126,29 +119,40 @@ class NetworkFileLocaleTest : public NetworkFileTest, public ::testing::WithPara
 
 INSTANTIATE_TEST_SUITE_P(Locales, NetworkFileLocaleTest, ::testing::Values("C", CzechLocale));
 
-TEST(FormatRealTest, TenSignificantDigitsWithAPointAndNamesForNonFiniteValues)
-{
+TEST(FormatRealTest, TenSignificantDigitsWithAPointAndNamesForNonFiniteValues) {
     const struct {
         double value;
         const char* text;
     } cases[] = {
-        {0.25, "0.25"},          {0.5, "0.5"},          {3.0, "3"},
-        {-0.0625, "-0.0625"},    {0.001, "0.001"},      {-1.5e-05, "-1.5e-05"},
-        {1e10, "1e+10"},         {1e-4, "0.0001"},      {123456789.0, "123456789"},
-        {1234567890.0, "1234567890"}, {12345678901.0, "1.23456789e+10"}, {1.0 / 3.0, "0.3333333333"},
-        {2.0 / 3.0, "0.6666666667"},  {1e-300, "1e-300"}, {0.0, "0"},
-        {Inf(), "+INF"},         {-Inf(), "-INF"},      {NaN(), "+NAN"},
+        {0.25, "0.25"},
+        {0.5, "0.5"},
+        {3.0, "3"},
+        {-0.0625, "-0.0625"},
+        {0.001, "0.001"},
+        {-1.5e-05, "-1.5e-05"},
+        {1e10, "1e+10"},
+        {1e-4, "0.0001"},
+        {123456789.0, "123456789"},
+        {1234567890.0, "1234567890"},
+        {12345678901.0, "1.23456789e+10"},
+        {1.0 / 3.0, "0.3333333333"},
+        {2.0 / 3.0, "0.6666666667"},
+        {1e-300, "1e-300"},
+        {0.0, "0"},
+        {Inf(), "+INF"},
+        {-Inf(), "-INF"},
+        {NaN(), "+NAN"},
         {-NaN(), "-NAN"},
     };
     for (const char* locale : {"C", CzechLocale}) {
         LocaleScope scope(locale);
         ASSERT_TRUE(scope.Ok()) << locale << " is missing; scripts/setup.sh generates it";
-        for (const auto& c : cases) EXPECT_EQ(FormatReal(c.value), c.text) << locale;
+        for (const auto& c : cases)
+            EXPECT_EQ(FormatReal(c.value), c.text) << locale;
     }
 }
 
-TEST(FormatRealTest, AgreesWithPrintfInTheCLocale)
-{
+TEST(FormatRealTest, AgreesWithPrintfInTheCLocale) {
     LocaleScope scope("C");
     ValueSource source;
     for (int i = 0; i < 2000; ++i) {
@@ -159,8 +163,7 @@ TEST(FormatRealTest, AgreesWithPrintfInTheCLocale)
     }
 }
 
-TEST_P(NetworkFileLocaleTest, SmallNetworkGivesTheKnownFileByteForByte)
-{
+TEST_P(NetworkFileLocaleTest, SmallNetworkGivesTheKnownFileByteForByte) {
     LocaleScope scope(GetParam());
     ASSERT_TRUE(scope.Ok());
     KAVO_NETWORK network;
@@ -195,8 +198,7 @@ TEST_P(NetworkFileLocaleTest, SmallNetworkGivesTheKnownFileByteForByte)
               "Neuron1-0_DeltaWeight=0.001,-1.5e-05,0\n");
 }
 
-TEST_P(NetworkFileLocaleTest, SaveThenLoadGivesTheSameNetwork)
-{
+TEST_P(NetworkFileLocaleTest, SaveThenLoadGivesTheSameNetwork) {
     LocaleScope scope(GetParam());
     ASSERT_TRUE(scope.Ok());
     // 192-20-8-20-192 is the coder of 8x8 blocks: its neurons have lists of far more
@@ -225,8 +227,7 @@ TEST_P(NetworkFileLocaleTest, SaveThenLoadGivesTheSameNetwork)
     EXPECT_EQ(ini.ReadString(Section, "Network", ""), "12-0-8");
 }
 
-TEST_F(NetworkFileTest, ListsLongerThanWindowsReadsAreStoredWhole)
-{
+TEST_F(NetworkFileTest, ListsLongerThanWindowsReadsAreStoredWhole) {
     ValueSource source;
     KAVO_NETWORK saved;
     saved.Build("192-20");
@@ -241,8 +242,7 @@ TEST_F(NetworkFileTest, ListsLongerThanWindowsReadsAreStoredWhole)
     ExpectLoadedAsSaved(loaded, saved);
 }
 
-TEST_F(NetworkFileTest, ShapeIsTakenFromTheLayersAndBiasKeysFollowIt)
-{
+TEST_F(NetworkFileTest, ShapeIsTakenFromTheLayersAndBiasKeysFollowIt) {
     const struct {
         const char* built;
         const char* saved;
@@ -268,8 +268,7 @@ TEST_F(NetworkFileTest, ShapeIsTakenFromTheLayersAndBiasKeysFollowIt)
     }
 }
 
-TEST_F(NetworkFileTest, NetworkWithoutLayersLoadsAsEmpty)
-{
+TEST_F(NetworkFileTest, NetworkWithoutLayersLoadsAsEmpty) {
     KAVO_NETWORK empty;
     const std::string path = PathOf("empty.ini");
     SaveToIni(empty, path, "n", "t");
@@ -284,8 +283,7 @@ TEST_F(NetworkFileTest, NetworkWithoutLayersLoadsAsEmpty)
     EXPECT_EQ(shape, "");
 }
 
-TEST_F(NetworkFileTest, NeuronWithoutInputsKeepsItsBias)
-{
+TEST_F(NetworkFileTest, NeuronWithoutInputsKeepsItsBias) {
     // Layer 2 follows a layer without neurons: its lists are "," and the bias (change).
     KAVO_NETWORK saved;
     saved.Build("3-x-2");
@@ -308,12 +306,11 @@ TEST_F(NetworkFileTest, NeuronWithoutInputsKeepsItsBias)
 // +-0.001 .. +-0.999, a change is 0.
 constexpr std::optional<double> Kept = std::nullopt;
 
-TEST_F(NetworkFileTest, ListsFillTheSlotsByTheListRule)
-{
+TEST_F(NetworkFileTest, ListsFillTheSlotsByTheListRule) {
     const struct {
         const char* what;
         std::optional<std::string> value;  // absent: no such key in the file
-        std::optional<double> slots[4];     // three weights, then the bias
+        std::optional<double> slots[4];    // three weights, then the bias
     } cases[] = {
         {"one value without a trailing comma", "0.5", {0.5, Kept, Kept, Kept}},
         {"trailing comma: the rest reads 0", "0.5,", {0.5, 0, 0, 0}},
@@ -357,8 +354,7 @@ TEST_F(NetworkFileTest, ListsFillTheSlotsByTheListRule)
     }
 }
 
-TEST_F(NetworkFileTest, NonFiniteValuesAreWrittenByNameAndReadBackAsZero)
-{
+TEST_F(NetworkFileTest, NonFiniteValuesAreWrittenByNameAndReadBackAsZero) {
     KAVO_NETWORK saved;
     saved.Build("2-1");
     KAVO_NEURON& neuron = saved.Layers[1].Neurons[0];
@@ -381,8 +377,7 @@ TEST_F(NetworkFileTest, NonFiniteValuesAreWrittenByNameAndReadBackAsZero)
     EXPECT_EQ(back.Bias, 0.0);
 }
 
-TEST_F(NetworkFileTest, SmallerNetworkOverALargerOnesFileKeepsTheSurplusKeys)
-{
+TEST_F(NetworkFileTest, SmallerNetworkOverALargerOnesFileKeepsTheSurplusKeys) {
     ValueSource source;
     KAVO_NETWORK large;
     large.Build("3-4-2");
@@ -406,11 +401,11 @@ TEST_F(NetworkFileTest, SmallerNetworkOverALargerOnesFileKeepsTheSurplusKeys)
     ExpectLoadedAsSaved(loaded, small);
 }
 
-TEST_F(NetworkFileTest, BadFilesNeverBreakTheCallersNetwork)
-{
+TEST_F(NetworkFileTest, BadFilesNeverBreakTheCallersNetwork) {
     std::string binary;
     std::mt19937 bytes(7);
-    for (int i = 0; i < 5000; ++i) binary += static_cast<char>(bytes() % 256);
+    for (int i = 0; i < 5000; ++i)
+        binary += static_cast<char>(bytes() % 256);
 
     const struct {
         const char* what;
@@ -455,10 +450,10 @@ TEST_F(NetworkFileTest, BadFilesNeverBreakTheCallersNetwork)
     }
 }
 
-TEST_F(NetworkFileTest, GarbageValuesReadAsZero)
-{
+TEST_F(NetworkFileTest, GarbageValuesReadAsZero) {
     const std::string path = PathOf("garbage.ini");
-    WriteFile(path, "[NEURON NETWORK]\r\nNetwork=2-1\r\nNeuron0-0=\xff\xfe\r\nNeuron1-0=abc\r\nNeuron1-0_Weight=x,y,z\r\n");
+    WriteFile(path,
+              "[NEURON NETWORK]\r\nNetwork=2-1\r\nNeuron0-0=\xff\xfe\r\nNeuron1-0=abc\r\nNeuron1-0_Weight=x,y,z\r\n");
     KAVO_NETWORK network;
     LoadNetwork(network, path);
     ASSERT_EQ(Shape(network), "2-1");
@@ -470,8 +465,7 @@ TEST_F(NetworkFileTest, GarbageValuesReadAsZero)
     EXPECT_EQ(neuron.Bias, 0.0);
 }
 
-TEST_F(NetworkFileTest, FailedSaveReportsTheFileAndKeepsTheOldOne)
-{
+TEST_F(NetworkFileTest, FailedSaveReportsTheFileAndKeepsTheOldOne) {
     KAVO_NETWORK network;
     network.Build("2-1");
     std::filesystem::create_directory(PathOf("taken.ini"));

@@ -14,8 +14,7 @@ namespace {
 
 class WorkFile : public TempFolderTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TempFolderTest::SetUp();
         SeedRandom(7);
         encoding.Build("12-5-3-5-12");
@@ -24,13 +23,14 @@ protected:
     }
 
     // A few learning steps, so that the last changes are not zero.
-    void Learn(int steps)
-    {
+    void Learn(int steps) {
         KAVO_DATA block(12), code(3);
         for (int step = 0; step < steps; ++step) {
-            for (int k = 0; k < 12; ++k) block.Set(k, std::fmod(0.37 * (k + 1) * (step + 1), 1.0));
+            for (int k = 0; k < 12; ++k)
+                block.Set(k, std::fmod(0.37 * (k + 1) * (step + 1), 1.0));
             encoding.Learn(block, block, 1);
-            for (int q = 0; q < 3; ++q) code.Set(q, encoding.Layers[2].Neurons[q].Output);
+            for (int q = 0; q < 3; ++q)
+                code.Set(q, encoding.Layers[2].Neurons[q].Output);
             decoding.Learn(code, block, 1);
         }
     }
@@ -40,8 +40,7 @@ protected:
     WorkSettings settings;
 };
 
-TEST_F(WorkFile, EverythingComesBackExactly)
-{
+TEST_F(WorkFile, EverythingComesBackExactly) {
     Learn(5);
     // Values whose shortest text needs every digit, and values at the edges of a double.
     KAVO_NEURON& neuron = encoding.Layers[1].Neurons[0];
@@ -62,8 +61,7 @@ TEST_F(WorkFile, EverythingComesBackExactly)
     EXPECT_EQ(encodingBack.ShapeText, "12-5-3-5-12");
 }
 
-TEST_F(WorkFile, LearningGoesOnToTheSameBits)
-{
+TEST_F(WorkFile, LearningGoesOnToTheSameBits) {
     Learn(4);
     SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
     Learn(6);
@@ -78,8 +76,7 @@ TEST_F(WorkFile, LearningGoesOnToTheSameBits)
     EXPECT_EQ(NetworkBits(decoding), decodingInOneGo);
 }
 
-TEST_F(WorkFile, ASaveOverAnotherWorkLeavesOnlyTheNewOne)
-{
+TEST_F(WorkFile, ASaveOverAnotherWorkLeavesOnlyTheNewOne) {
     SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
     encoding.Build("6-2-6");
     decoding.Build("2-6");
@@ -89,8 +86,7 @@ TEST_F(WorkFile, ASaveOverAnotherWorkLeavesOnlyTheNewOne)
     EXPECT_EQ(ReadFile(PathOf("w.kavo")), ReadFile(PathOf("fresh.kavo")));
 }
 
-TEST_F(WorkFile, ASaveThatCannotBeWrittenLeavesTheOldFile)
-{
+TEST_F(WorkFile, ASaveThatCannotBeWrittenLeavesTheOldFile) {
     SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
     const std::string old = ReadFile(PathOf("w.kavo"));
     settings.PictureFile = "two\nlines.jpg";
@@ -99,15 +95,13 @@ TEST_F(WorkFile, ASaveThatCannotBeWrittenLeavesTheOldFile)
 }
 
 // Replaces the first occurrence of `from` in the file's text.
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
 }
 
-TEST_F(WorkFile, ADamagedFileIsRefusedWithItsFaultAndChangesNothing)
-{
+TEST_F(WorkFile, ADamagedFileIsRefusedWithItsFaultAndChangesNothing) {
     Learn(2);
     SaveWork(PathOf("good.kavo"), settings, encoding, decoding);
     const std::string good = ReadFile(PathOf("good.kavo"));
@@ -156,8 +150,7 @@ TEST_F(WorkFile, ADamagedFileIsRefusedWithItsFaultAndChangesNothing)
     }
 }
 
-TEST_F(WorkFile, EveryCutOfAFileIsRefused)
-{
+TEST_F(WorkFile, EveryCutOfAFileIsRefused) {
     encoding.Build("3-2-3");
     decoding.Build("2-3");
     SaveWork(PathOf("good.kavo"), settings, encoding, decoding);

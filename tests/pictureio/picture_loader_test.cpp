@@ -92,7 +92,8 @@ Bytes PlainRow(const BmpCase& c, int y) {
             if (c.Bits == 32) row.push_back(0);
         }
     }
-    while (row.size() % 4 != 0) row.push_back(0);
+    while (row.size() % 4 != 0)
+        row.push_back(0);
     return row;
 }
 
@@ -103,7 +104,8 @@ Bytes RleData(const BmpCase& c) {
         for (int x = 0; x < BmpWidth;) {
             const int index = IndexAt(x, y, c.Colours);
             int run = 1;
-            while (x + run < BmpWidth && IndexAt(x + run, y, c.Colours) == index) ++run;
+            while (x + run < BmpWidth && IndexAt(x + run, y, c.Colours) == index)
+                ++run;
             data.push_back(static_cast<std::uint8_t>(run));
             data.push_back(static_cast<std::uint8_t>(c.Bits == 4 ? (index << 4 | index) : index));
             x += run;
@@ -202,7 +204,9 @@ Rgb SmoothPixel(int x, int y) {
             static_cast<std::uint8_t>(60 + (x + y) * 2)};
 }
 
-std::uint8_t SmoothGray(int x, int y) { return static_cast<std::uint8_t>((x + y) * 255 / (JpegWidth + JpegHeight - 2)); }
+std::uint8_t SmoothGray(int x, int y) {
+    return static_cast<std::uint8_t>((x + y) * 255 / (JpegWidth + JpegHeight - 2));
+}
 
 Bytes MakeJpeg(JpegKind kind, int width = JpegWidth, int height = JpegHeight) {
     jpeg_compress_struct cinfo;
@@ -281,8 +285,8 @@ TEST_P(JpegKinds, DecodesCloseToTheOriginalColours) {
 INSTANTIATE_TEST_SUITE_P(Jpeg, JpegKinds,
                          ::testing::Values(JpegCase{"Baseline", JpegKind::Baseline},
                                            JpegCase{"Progressive", JpegKind::Progressive},
-                                           JpegCase{"Grayscale", JpegKind::Grayscale},
-                                           JpegCase{"Cmyk", JpegKind::Cmyk}, JpegCase{"Ycck", JpegKind::Ycck}),
+                                           JpegCase{"Grayscale", JpegKind::Grayscale}, JpegCase{"Cmyk", JpegKind::Cmyk},
+                                           JpegCase{"Ycck", JpegKind::Ycck}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---- the shared pictures, through the file function ----
@@ -325,7 +329,8 @@ TEST(PictureLoader, BmpAndJpegOfOnePhotographAgree) {
     const Picture jpeg = LoadPictureFile(SharedPicture("astronaut.jpg"));
     ASSERT_EQ(bmp.Rgb.size(), jpeg.Rgb.size());
     double total = 0;
-    for (std::size_t i = 0; i < bmp.Rgb.size(); ++i) total += std::abs(bmp.Rgb[i] - jpeg.Rgb[i]);
+    for (std::size_t i = 0; i < bmp.Rgb.size(); ++i)
+        total += std::abs(bmp.Rgb[i] - jpeg.Rgb[i]);
     EXPECT_LT(total / static_cast<double>(bmp.Rgb.size()), 6.0);
 }
 

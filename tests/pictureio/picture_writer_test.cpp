@@ -66,7 +66,8 @@ Picture DecodePng(const Bytes& bytes) {
 
 double MeanDifference(const Picture& a, const Picture& b) {
     double total = 0;
-    for (std::size_t i = 0; i < a.Rgb.size(); ++i) total += std::abs(a.Rgb[i] - b.Rgb[i]);
+    for (std::size_t i = 0; i < a.Rgb.size(); ++i)
+        total += std::abs(a.Rgb[i] - b.Rgb[i]);
     return total / static_cast<double>(a.Rgb.size());
 }
 
@@ -106,9 +107,8 @@ TEST(PictureWriter, EndingChoosesTheKind) {
         const char* Name;
         PictureFileKind Kind;
     } cases[] = {
-        {"out.png", PictureFileKind::Png},       {"OUT.PNG", PictureFileKind::Png},
-        {"a.b/out.bmp", PictureFileKind::Bmp},   {"out.Bmp", PictureFileKind::Bmp},
-        {"out.jpg", PictureFileKind::Jpeg},      {"out.JPEG", PictureFileKind::Jpeg},
+        {"out.png", PictureFileKind::Png},    {"OUT.PNG", PictureFileKind::Png},  {"a.b/out.bmp", PictureFileKind::Bmp},
+        {"out.Bmp", PictureFileKind::Bmp},    {"out.jpg", PictureFileKind::Jpeg}, {"out.JPEG", PictureFileKind::Jpeg},
         {"-x y.jpeg", PictureFileKind::Jpeg},
     };
     for (const auto& c : cases) {

@@ -12,14 +12,12 @@
 
 namespace {
 
-double Luma(const Picture& p, int x, int y)
-{
+double Luma(const Picture& p, int x, int y) {
     const std::uint8_t* rgb = p.PixelAt(x, y);
     return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
 }
 
-int MirrorInto(int i, int n)
-{
+int MirrorInto(int i, int n) {
     while (i < 0 || i >= n)
         i = i < 0 ? -i - 1 : 2 * n - 1 - i;
     return i;
@@ -27,8 +25,7 @@ int MirrorInto(int i, int n)
 
 // The SSIM of one pixel straight from its definition: the 121 weights of the 2-D Gaussian
 // window applied at once, pixels outside mirrored in.
-double DirectSsim(const Picture& a, const Picture& b, int x, int y)
-{
+double DirectSsim(const Picture& a, const Picture& b, int x, int y) {
     double g[11];
     double total = 0;
     for (int k = 0; k < 11; ++k)
@@ -53,8 +50,7 @@ double DirectSsim(const Picture& a, const Picture& b, int x, int y)
 }
 
 // Channel c of pixel (x, y) moved by ((31x + 17y + 7c) mod 41) - 20, kept within 0..255.
-Picture Noisy(const Picture& source)
-{
+Picture Noisy(const Picture& source) {
     Picture result = source;
     for (int y = 0; y < source.Height; ++y)
         for (int x = 0; x < source.Width; ++x)
@@ -66,16 +62,14 @@ Picture Noisy(const Picture& source)
 }
 
 // Every channel value v becomes floor(3v / 4).
-Picture Darker(const Picture& source)
-{
+Picture Darker(const Picture& source) {
     Picture result = source;
     for (std::uint8_t& v : result.Rgb)
         v = static_cast<std::uint8_t>(v * 3 / 4);
     return result;
 }
 
-Picture RandomPicture(int width, int height, unsigned seed)
-{
+Picture RandomPicture(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     Picture p;
     p.Reset(width, height);
@@ -93,8 +87,7 @@ class SsimMapTable : public testing::TestWithParam<MapCase> {};
 
 // The separable filters over the ring of rows give every pixel the value of the whole
 // window, at the edges and corners too, and in pictures narrower or lower than the window.
-TEST_P(SsimMapTable, EveryPixelAsTheWholeWindowGivesIt)
-{
+TEST_P(SsimMapTable, EveryPixelAsTheWholeWindowGivesIt) {
     const MapCase& c = GetParam();
     const Picture a = RandomPicture(c.Width, c.Height, 7);
     Picture b = Noisy(a);
@@ -126,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SsimMapTable,
                                          MapCase{"HigherThanWide", 12, 37}),
                          [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.Name); });
 
-TEST(Ssim, IdenticalPicturesGiveOne)
-{
+TEST(Ssim, IdenticalPicturesGiveOne) {
     for (const Picture& p : {RandomPicture(1, 1, 1), ReadBmp24(TestPicturePath("tiny-10x10.bmp")),
                              ReadBmp24(TestPicturePath("coffee-128.bmp")), Picture{}}) {
         EXPECT_NEAR(Ssim(p, p), 1.0, 1e-12) << p.Width << "x" << p.Height;
@@ -137,9 +129,10 @@ TEST(Ssim, IdenticalPicturesGiveOne)
 }
 
 // Flat pictures have no variance: only the mean term is left, (2ab + C1) / (a^2 + b^2 + C1).
-TEST(Ssim, FlatPicturesLeaveTheTermOfTheMeans)
-{
-    struct Flat { std::uint8_t A, B; };
+TEST(Ssim, FlatPicturesLeaveTheTermOfTheMeans) {
+    struct Flat {
+        std::uint8_t A, B;
+    };
     for (const Flat f : {Flat{0, 255}, Flat{40, 60}, Flat{200, 100}, Flat{0, 1}}) {
         const double expected = (2.0 * f.A * f.B + 6.5025) / (double(f.A) * f.A + double(f.B) * f.B + 6.5025);
         EXPECT_NEAR(Ssim(UniformPicture(20, 14, f.A), UniformPicture(20, 14, f.B)), expected, 1e-9)
@@ -150,8 +143,7 @@ TEST(Ssim, FlatPicturesLeaveTheTermOfTheMeans)
 
 // A constant channel moved as a whole shifts the luma's mean only: SSIM falls below 1 by the
 // mean term alone, the structure stays.
-TEST(Ssim, OneConstantChannelChangedCountsThroughTheLuma)
-{
+TEST(Ssim, OneConstantChannelChangedCountsThroughTheLuma) {
     Picture source = RandomPicture(16, 16, 3);
     for (std::size_t i = 2; i < source.Rgb.size(); i += 3)
         source.Rgb[i] = 128;  // blue constant
@@ -163,8 +155,7 @@ TEST(Ssim, OneConstantChannelChangedCountsThroughTheLuma)
     EXPECT_GT(ssim, 0.9);  // a small shift of the mean, structure untouched
 }
 
-TEST(Ssim, PicturesThatCannotBeComparedAreRefused)
-{
+TEST(Ssim, PicturesThatCannotBeComparedAreRefused) {
     const Picture p = RandomPicture(12, 12, 1);
     EXPECT_THROW(Ssim(p, RandomPicture(12, 11, 1)), std::invalid_argument);
     Picture broken = p;
@@ -185,19 +176,19 @@ class SsimReference : public testing::TestWithParam<ReferenceCase> {};
 // scikit-image 0.19 (Debian python3-skimage), structural_similarity(gaussian_weights=True,
 // sigma=1.5, use_sample_covariance=False, data_range=255) on the luma of the picture and
 // of the same change made there.
-TEST_P(SsimReference, MatchesScikitImage)
-{
+TEST_P(SsimReference, MatchesScikitImage) {
     const ReferenceCase& c = GetParam();
     const Picture source = ReadBmp24(TestPicturePath(c.File));
     EXPECT_NEAR(Ssim(source, c.Change(source)), c.Expected, 1e-10);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SharedPictures, SsimReference,
-    testing::Values(ReferenceCase{"AstronautNoisy", "astronaut.bmp", Noisy, 0.66531391092335568},
-                    ReferenceCase{"AstronautDarker", "astronaut.bmp", Darker, 0.94227672187249711},
-                    ReferenceCase{"CoffeeNoisy", "coffee-128.bmp", Noisy, 0.80195059671510593},
-                    ReferenceCase{"CoffeeDarker", "coffee-128.bmp", Darker, 0.93069133704957485}),
-    [](const testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(SharedPictures, SsimReference,
+                         testing::Values(ReferenceCase{"AstronautNoisy", "astronaut.bmp", Noisy, 0.66531391092335568},
+                                         ReferenceCase{"AstronautDarker", "astronaut.bmp", Darker, 0.94227672187249711},
+                                         ReferenceCase{"CoffeeNoisy", "coffee-128.bmp", Noisy, 0.80195059671510593},
+                                         ReferenceCase{"CoffeeDarker", "coffee-128.bmp", Darker, 0.93069133704957485}),
+                         [](const testing::TestParamInfo<ReferenceCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 }  // namespace

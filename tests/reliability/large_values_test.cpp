@@ -20,7 +20,8 @@ namespace {
 Picture Varied(int width, int height) {
     Picture picture;
     picture.Reset(width, height);
-    for (std::size_t i = 0; i < picture.Rgb.size(); ++i) picture.Rgb[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (std::size_t i = 0; i < picture.Rgb.size(); ++i)
+        picture.Rgb[i] = static_cast<std::uint8_t>(i * 37 + 11);
     return picture;
 }
 
@@ -42,7 +43,8 @@ std::vector<double> Weights(const KAVO_NETWORK& network) {
     for (int l = 1; l < network.LayerCount; ++l)
         for (int n = 0; n < network.Layers[l].NeuronCount; ++n) {
             const KAVO_NEURON& neuron = network.Layers[l].Neurons[n];
-            for (int k = 0; k < neuron.InputCount; ++k) weights.push_back(neuron.Weights[k]);
+            for (int k = 0; k < neuron.InputCount; ++k)
+                weights.push_back(neuron.Weights[k]);
             weights.push_back(neuron.Bias);
         }
     return weights;
@@ -70,7 +72,8 @@ TEST(HugeBlockSides, CodeAndTrainLikeTheSmallestBlockThatCoversThePicture) {
     Coder reference(7);
     Picture expected;
     expected.Reset(5, 3);
-    const CompressResult expectedPass = CompressPass(reference.Encoding, reference.Decoding, source, expected, covering);
+    const CompressResult expectedPass =
+        CompressPass(reference.Encoding, reference.Decoding, source, expected, covering);
     bool referenceStart = false;
     const TrainResult expectedTraining =
         TrainPass(reference.Encoding, reference.Decoding, source, covering, 2, referenceStart, nullptr);

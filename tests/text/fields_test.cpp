@@ -42,8 +42,7 @@ const GetCase GetCases[] = {
     {"a;b;c", -1, "", 0},
 };
 
-TEST(GetField, StringFormReadsEveryTableRow)
-{
+TEST(GetField, StringFormReadsEveryTableRow) {
     for (const GetCase& c : GetCases) {
         SCOPED_TRACE(std::string("text ") + c.text + " index " + std::to_string(c.index));
         std::string field = "old";
@@ -52,8 +51,7 @@ TEST(GetField, StringFormReadsEveryTableRow)
     }
 }
 
-TEST(GetField, BufferFormWithRoomReadsEveryTableRow)
-{
+TEST(GetField, BufferFormWithRoomReadsEveryTableRow) {
     for (const GetCase& c : GetCases) {
         SCOPED_TRACE(std::string("text ") + c.text + " index " + std::to_string(c.index));
         char buffer[32];
@@ -63,8 +61,7 @@ TEST(GetField, BufferFormWithRoomReadsEveryTableRow)
     }
 }
 
-TEST(GetField, BufferFormCutsAtCapacity)
-{
+TEST(GetField, BufferFormCutsAtCapacity) {
     struct Case {
         const char* text;
         int index;
@@ -91,8 +88,7 @@ TEST(GetField, BufferFormCutsAtCapacity)
     }
 }
 
-TEST(GetField, BufferFormInvalidArgumentsGiveEmptyField)
-{
+TEST(GetField, BufferFormInvalidArgumentsGiveEmptyField) {
     char buffer[8] = "junk";
     EXPECT_EQ(GetField("a;b", Sep, buffer, -1, sizeof buffer, Quote), 0);
     EXPECT_STREQ(buffer, "");
@@ -108,15 +104,13 @@ TEST(GetField, BufferFormInvalidArgumentsGiveEmptyField)
     EXPECT_EQ(GetField("a;b", Sep, nullptr, 1, 8, Quote), 0);
 }
 
-TEST(GetField, BufferMayBeTheTextItself)
-{
+TEST(GetField, BufferMayBeTheTextItself) {
     char text[] = "'x''y';z";
     EXPECT_EQ(GetField(text, Sep, text, 0, sizeof text, Quote), 1);
     EXPECT_STREQ(text, "x'y");
 }
 
-TEST(GetField, ShapeTextsWithDash)
-{
+TEST(GetField, ShapeTextsWithDash) {
     const std::vector<std::string> expected = {"12", "15", "8", "", ""};
     for (int i = 0; i < static_cast<int>(expected.size()); ++i) {
         std::string field;
@@ -130,16 +124,10 @@ struct QuoteCase {
     const char* quoted;
 };
 
-TEST(QuoteField, QuotesOnlyWhenNeeded)
-{
+TEST(QuoteField, QuotesOnlyWhenNeeded) {
     const QuoteCase cases[] = {
-        {"", ""},
-        {"plain", "plain"},
-        {"x;y", "'x;y'"},
-        {"it's", "'it''s'"},
-        {"'", "''''"},
-        {";", "';'"},
-        {"a;'b", "'a;''b'"},
+        {"", ""},      {"plain", "plain"}, {"x;y", "'x;y'"},    {"it's", "'it''s'"},
+        {"'", "''''"}, {";", "';'"},       {"a;'b", "'a;''b'"},
     };
     for (const QuoteCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -174,19 +162,16 @@ const SetCase SetCases[] = {
     {"a;b;c", "X", 3, "a;b;c;X"},
 };
 
-TEST(SetField, StringFormWritesEveryTableRow)
-{
+TEST(SetField, StringFormWritesEveryTableRow) {
     for (const SetCase& c : SetCases) {
-        SCOPED_TRACE(std::string("text ") + c.text + " value " + c.value + " index " +
-                     std::to_string(c.index));
+        SCOPED_TRACE(std::string("text ") + c.text + " value " + c.value + " index " + std::to_string(c.index));
         std::string text = c.text;
         EXPECT_EQ(SetField(text, Sep, c.value, c.index, Quote), SetFieldOk);
         EXPECT_EQ(text, c.result);
     }
 }
 
-TEST(SetField, BufferFormWithTrimMatchesStringForm)
-{
+TEST(SetField, BufferFormWithTrimMatchesStringForm) {
     for (const SetCase& c : SetCases) {
         SCOPED_TRACE(std::string("text ") + c.text + " value " + c.value);
         char buffer[64];
@@ -196,8 +181,7 @@ TEST(SetField, BufferFormWithTrimMatchesStringForm)
     }
 }
 
-TEST(SetField, BufferFormWithoutTrimKeepsTrailingSeparators)
-{
+TEST(SetField, BufferFormWithoutTrimKeepsTrailingSeparators) {
     char buffer[16] = "a;;;";
     EXPECT_EQ(SetField(buffer, Sep, "b", 0, sizeof buffer, Quote, false), SetFieldOk);
     EXPECT_STREQ(buffer, "b;;;");
@@ -206,23 +190,20 @@ TEST(SetField, BufferFormWithoutTrimKeepsTrailingSeparators)
     EXPECT_STREQ(buffer, "a;b;");
 }
 
-TEST(SetField, TrimRemovesSeparatorsInsideAQuotedStretchToo)
-{
+TEST(SetField, TrimRemovesSeparatorsInsideAQuotedStretchToo) {
     // The text ends in an open quoted stretch; its trailing separators still go.
     std::string text = "a;'b;;";
     EXPECT_EQ(SetField(text, Sep, "X", 0, Quote), SetFieldOk);
     EXPECT_EQ(text, "X;'b");
 }
 
-TEST(SetField, ShapeTextPaddedWithEmptyFields)
-{
+TEST(SetField, ShapeTextPaddedWithEmptyFields) {
     std::string text = "12-15-8";
     EXPECT_EQ(SetField(text, '-', "15", 4, '"'), SetFieldOk);
     EXPECT_EQ(text, "12-15-8--15");
 }
 
-TEST(SetField, BufferFormRespectsCapacity)
-{
+TEST(SetField, BufferFormRespectsCapacity) {
     struct Case {
         int capacity;
         int code;
@@ -240,8 +221,7 @@ TEST(SetField, BufferFormRespectsCapacity)
     }
 }
 
-TEST(SetField, CapacityIsCheckedBeforeTrimming)
-{
+TEST(SetField, CapacityIsCheckedBeforeTrimming) {
     // a;b;c with field 4 empty is a;b;c;; (7 characters) before the trim.
     char buffer[16] = "a;b;c";
     EXPECT_EQ(SetField(buffer, Sep, "", 4, 7, Quote, true), SetFieldTooLong);
@@ -250,8 +230,7 @@ TEST(SetField, CapacityIsCheckedBeforeTrimming)
     EXPECT_STREQ(buffer, "a;b;c");
 }
 
-TEST(SetField, InvalidArgumentsLeaveTheTextUnchanged)
-{
+TEST(SetField, InvalidArgumentsLeaveTheTextUnchanged) {
     std::string text = "a;b";
     EXPECT_EQ(SetField(text, Sep, "X", -1, Quote), SetFieldInvalid);
     EXPECT_EQ(text, "a;b");
@@ -264,8 +243,7 @@ TEST(SetField, InvalidArgumentsLeaveTheTextUnchanged)
     EXPECT_STREQ(buffer, "a;b");
 }
 
-TEST(SetField, ValueReadsBackAsTheFieldItReplaced)
-{
+TEST(SetField, ValueReadsBackAsTheFieldItReplaced) {
     const char* values[] = {"", "plain", "x;y", "it's", "'", "''", ";;", "a'b;c"};
     for (const char* value : values) {
         for (int index = 0; index < 4; ++index) {
@@ -279,12 +257,11 @@ TEST(SetField, ValueReadsBackAsTheFieldItReplaced)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(SplitFields, GivesEachFieldAsGetFieldDoes)
-{
+TEST(SplitFields, GivesEachFieldAsGetFieldDoes) {
     struct Case {
         const char* text;
         std::vector<std::string> fields;
@@ -311,12 +288,11 @@ TEST(SplitFields, GivesEachFieldAsGetFieldDoes)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(ForEachField, StopsWhenTheVisitorSaysSo)
-{
+TEST(ForEachField, StopsWhenTheVisitorSaysSo) {
     std::vector<std::string> seen;
     ForEachField("a;'b;c';;d", Sep, Quote, [&](const std::string& field) {
         seen.push_back(field);
@@ -325,4 +301,4 @@ TEST(ForEachField, StopsWhenTheVisitorSaysSo)
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "b;c", ""}));
 }
 
-} // namespace
+}  // namespace

@@ -40,16 +40,14 @@ const IntCase IntCases[] = {
     {"-99999999999999999999999x", std::numeric_limits<int>::min()},
 };
 
-TEST(LeadingInt, ReadsEveryCase)
-{
+TEST(LeadingInt, ReadsEveryCase) {
     for (const IntCase& c : IntCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LeadingInt(c.text), c.value);
     }
 }
 
-TEST(LeadingInt, StopsAtTheViewsEnd)
-{
+TEST(LeadingInt, StopsAtTheViewsEnd) {
     const std::string text = "12345";
     EXPECT_EQ(LeadingInt(std::string_view(text).substr(0, 3)), 123);
 }
@@ -89,8 +87,7 @@ const NumberCase NumberCases[] = {
     {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min(), 23},
 };
 
-TEST(LeadingNumber, ReadsEveryCase)
-{
+TEST(LeadingNumber, ReadsEveryCase) {
     for (const NumberCase& c : NumberCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LeadingNumber(c.text), c.value);
@@ -98,20 +95,25 @@ TEST(LeadingNumber, ReadsEveryCase)
     }
 }
 
-TEST(LeadingNumber, TinyNegativeKeepsItsSign)
-{
+TEST(LeadingNumber, TinyNegativeKeepsItsSign) {
     const double value = LeadingNumber("-1e-400");
     EXPECT_EQ(value, 0.0);
     EXPECT_TRUE(std::signbit(value));
 }
 
 // In the "C" locale the C library is a trustworthy reference for the ordinary cases.
-TEST(LeadingNumber, AgreesWithTheCLibraryOnOrdinaryTexts)
-{
+TEST(LeadingNumber, AgreesWithTheCLibraryOnOrdinaryTexts) {
     ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
-    const char* texts[] = {"0.1", "-0.3", "123.456e-7", "  9.999999999e+307", "0.5000000001",
-                           "1.7976931348623157e308", "2.2250738585072014e-308", "6.02214076e23",
-                           "-0.000001234567890123456789", "3.14159265358979323846264338327950288"};
+    const char* texts[] = {"0.1",
+                           "-0.3",
+                           "123.456e-7",
+                           "  9.999999999e+307",
+                           "0.5000000001",
+                           "1.7976931348623157e308",
+                           "2.2250738585072014e-308",
+                           "6.02214076e23",
+                           "-0.000001234567890123456789",
+                           "3.14159265358979323846264338327950288"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(LeadingNumber(text), std::strtod(text, nullptr));
@@ -120,15 +122,30 @@ TEST(LeadingNumber, AgreesWithTheCLibraryOnOrdinaryTexts)
 
 // The writers must give exactly what printf gives in the "C" locale; random values over
 // the whole range of magnitudes check the rounding and the notation switch.
-TEST(Format, MatchesPrintfInTheCLocale)
-{
+TEST(Format, MatchesPrintfInTheCLocale) {
     ASSERT_NE(std::setlocale(LC_NUMERIC, "C"), nullptr);
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-30, 30);
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.5, 0.001, -1.5e-05, 1e10, 0.0001, 0.00001,
-                                  1e15, 1e14, 123456789012345.0, 0.1, 1.0 / 3.0, 2.5, 0.125,
-                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  0.001,
+                                  -1.5e-05,
+                                  1e10,
+                                  0.0001,
+                                  0.00001,
+                                  1e15,
+                                  1e14,
+                                  123456789012345.0,
+                                  0.1,
+                                  1.0 / 3.0,
+                                  2.5,
+                                  0.125,
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::denorm_min()};
     for (int i = 0; i < 2000; ++i)
         values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
     char expected[512];
@@ -151,8 +168,7 @@ struct GeneralCase {
     const char* text;
 };
 
-TEST(FormatGeneral, WindowForms)
-{
+TEST(FormatGeneral, WindowForms) {
     const GeneralCase cases[] = {
         {0.0, ',', "0"},
         {-0.0, ',', "0"},
@@ -173,8 +189,7 @@ TEST(FormatGeneral, WindowForms)
     }
 }
 
-TEST(Format, FileAndLabelForms)
-{
+TEST(Format, FileAndLabelForms) {
     EXPECT_EQ(FormatG10(0.001), "0.001");
     EXPECT_EQ(FormatG10(-1.5e-05), "-1.5e-05");
     EXPECT_EQ(FormatG10(1e10), "1e+10");
@@ -186,8 +201,7 @@ TEST(Format, FileAndLabelForms)
 }
 
 // A Czech user's settings use a decimal comma; nothing here may follow them.
-TEST(Numbers, IgnoreTheUsersDecimalComma)
-{
+TEST(Numbers, IgnoreTheUsersDecimalComma) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "cs_CZ.UTF-8") == nullptr && std::setlocale(LC_ALL, "cs_CZ.utf8") == nullptr)
         GTEST_SKIP() << "no Czech locale on this machine";
@@ -205,8 +219,7 @@ TEST(Numbers, IgnoreTheUsersDecimalComma)
 }
 
 // Whatever FormatG10 writes, LeadingNumber reads back to the same text.
-TEST(Numbers, FileValuesReadBackStably)
-{
+TEST(Numbers, FileValuesReadBackStably) {
     std::mt19937_64 random(777);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
     std::vector<double> values = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
@@ -223,4 +236,4 @@ TEST(Numbers, FileValuesReadBackStably)
     }
 }
 
-} // namespace
+}  // namespace

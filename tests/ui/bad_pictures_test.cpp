@@ -50,7 +50,8 @@ void Put32(Bytes& bytes, std::size_t at, std::int32_t value) { std::memcpy(bytes
 Bytes Encoded(int width, int height, QImage::Format format, const char* fileFormat) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 40 % 256, y * 70 % 256, (x + y) * 25 % 256));
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 40 % 256, y * 70 % 256, (x + y) * 25 % 256));
     if (format != QImage::Format_RGB32) image = image.convertToFormat(format);
     QByteArray data;
     QBuffer buffer(&data);
@@ -101,9 +102,9 @@ TEST(BmpCutShort, IsRefusedAtEveryDepth) {
 
 struct BadPictureCase {
     const char* Name;
-    const char* FileName;                                   // in the test's temporary folder
+    const char* FileName;  // in the test's temporary folder
     std::function<Bytes()> Content;
-    int Width = 0;                                           // 0: the load must fail
+    int Width = 0;  // 0: the load must fail
     int Height = 0;
 };
 
@@ -120,12 +121,19 @@ std::vector<BadPictureCase> BadPictureCases() {
     return {
         {"empty file named .bmp", "empty.bmp", [] { return Bytes(); }},
         {"empty file named .jpg", "empty.jpg", [] { return Bytes(); }},
-        {"text named .jpg", "notes.jpg", [] { const std::string t = "Toto není obrázek.\n"; return Bytes(t.begin(), t.end()); }},
-        {"JPEG cut in its headers", "cut-early.jpg", [] { return Cut(ReadBytes(SharedPicture("astronaut.jpg")), 300); }},
+        {"text named .jpg", "notes.jpg",
+         [] {
+             const std::string t = "Toto není obrázek.\n";
+             return Bytes(t.begin(), t.end());
+         }},
+        {"JPEG cut in its headers", "cut-early.jpg",
+         [] { return Cut(ReadBytes(SharedPicture("astronaut.jpg")), 300); }},
         // libjpeg decodes what the file holds and fills the rest: a picture, not an error.
-        {"JPEG cut in its data", "cut-late.jpg", [] { return Cut(ReadBytes(SharedPicture("astronaut.jpg")), 40000); }, 512, 512},
+        {"JPEG cut in its data", "cut-late.jpg", [] { return Cut(ReadBytes(SharedPicture("astronaut.jpg")), 40000); },
+         512, 512},
         {"BMP cut in its header", "cut-early.bmp", [] { return Cut(ReadBytes(SharedPicture("astronaut.bmp")), 30); }},
-        {"BMP cut in its pixels", "cut-late.bmp", [] { return Cut(ReadBytes(SharedPicture("astronaut.bmp")), 400000); }},
+        {"BMP cut in its pixels", "cut-late.bmp",
+         [] { return Cut(ReadBytes(SharedPicture("astronaut.bmp")), 400000); }},
         {"BMP named .jpg", "bitmap.jpg", shared("tiny-10x10.bmp")},
         {"JPEG named .bmp", "photo.bmp", shared("chelsea.jpg")},
         {"BMP header of width 0", "zero-width.bmp", bmpWithSize(0, 10)},

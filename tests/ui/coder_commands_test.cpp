@@ -22,7 +22,7 @@ TEST_F(CoderCommands, TypingRefreshesTheShapesAndAsksForARebuild) {
     const struct {
         const char* Name;
         QLineEdit* (*Edit)(TFormBase&);
-        const char* Typed;    // typed at the end of the edit's text, after selecting it whole when Replace
+        const char* Typed;  // typed at the end of the edit's text, after selecting it whole when Replace
         bool Replace;
         const char* Net;
         const char* NetIn;
@@ -106,7 +106,8 @@ TEST_F(CoderCommands, MovingTheTrackBarRecodesWithTheNewBitCount) {
     settings.BlockX = 2;
     settings.BlockY = 2;
     settings.Bits = 1;
-    const CompressResult result = CompressPass(EncodingNetwork, DecodingNetwork, form->ImageSource->Bitmap, expected, settings);
+    const CompressResult result =
+        CompressPass(EncodingNetwork, DecodingNetwork, form->ImageSource->Bitmap, expected, settings);
     EXPECT_EQ(StateOf(form->ImageDestination->Bitmap), StateOf(expected));
     EXPECT_EQ(form->LabelChybaNW->text().toStdString(), ErrorText(result));
     EXPECT_EQ(Snapshot().FirstWeight, weight);

@@ -76,10 +76,8 @@ const EstimateCase EstimateCases[] = {
     {"past 32 bits", 1e13, 30000000000, '.', "10000000000000 Bytes   33333.333333 %"},
     // Past 15 digits the estimate shows rounded in exponent form, and the ratio uses that;
     // with a decimal comma the comma ends the number before the exponent.
-    {"exponent form", 1234567890123456, 1000000000000, '.',
-     "1.23456789012346e+15 Bytes   123456.789012 %"},
-    {"exponent form with a comma", 1234567890123456, 1000000000000, ',',
-     "1,23456789012346e+15 Bytes   0.000000 %"},
+    {"exponent form", 1234567890123456, 1000000000000, '.', "1.23456789012346e+15 Bytes   123456.789012 %"},
+    {"exponent form with a comma", 1234567890123456, 1000000000000, ',', "1,23456789012346e+15 Bytes   0.000000 %"},
 };
 
 class EstimateTexts : public ::testing::TestWithParam<EstimateCase> {};

@@ -36,7 +36,8 @@ TEST(CompressedSizeText, GivesTheFileAndTheEstimateInBytesAndBitsPerPixel) {
         {1000, 1200, "Komprimovaný soubor 1000 B, 0.800 bpp (odhad 1200 B, 0.960 bpp)"},
         {1000, 1200.25, "Komprimovaný soubor 1000 B, 0.800 bpp (odhad 1200.2 B, 0.960 bpp)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompressedSizeText(c.File, c.Estimate, 100, 100), c.Expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(CompressedSizeText(c.File, c.Estimate, 100, 100), c.Expected);
 }
 
 class CompressedFile : public MainWindowTest {
@@ -152,24 +153,24 @@ TEST_P(BadCompressedFile, IsRefusedWithACzechMessageAndNothingChanges) {
     EXPECT_EQ(StatusMessage(), QStringLiteral("before"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, BadCompressedFile,
-    ::testing::Values(BadFile{"Empty", [](std::vector<char>) { return std::vector<char>{}; }},
-                      BadFile{"Truncated",
-                              [](std::vector<char> good) {
-                                  good.resize(good.size() / 2);
-                                  return good;
-                              }},
-                      BadFile{"FlippedByte",
-                              [](std::vector<char> good) {
-                                  good[good.size() / 2] ^= 0x10;
-                                  return good;
-                              }},
-                      BadFile{"PictureWithTheEnding",
-                              [](std::vector<char>) {
-                                  return std::vector<char>{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-                              }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadCompressedFile,
+                         ::testing::Values(BadFile{"Empty", [](std::vector<char>) { return std::vector<char>{}; }},
+                                           BadFile{"Truncated",
+                                                   [](std::vector<char> good) {
+                                                       good.resize(good.size() / 2);
+                                                       return good;
+                                                   }},
+                                           BadFile{"FlippedByte",
+                                                   [](std::vector<char> good) {
+                                                       good[good.size() / 2] ^= 0x10;
+                                                       return good;
+                                                   }},
+                                           BadFile{"PictureWithTheEnding",
+                                                   [](std::vector<char>) {
+                                                       return std::vector<char>{'B', 'M', 0, 0, 0, 0, 0,
+                                                                                0,   0,   0, 0, 0, 0, 0};
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CompressedFile, MissingFileIsRefusedAndNothingChanges) {
     Trained();

@@ -53,12 +53,10 @@ TEST(PictureFormatForName, OnlyABmpEndingInAnyCaseIsABitmap) {
         const char* Name;
         PictureFormat Expected;
     } cases[] = {
-        {"a.bmp", PictureFormat::Bmp},       {"/x/a.BMP", PictureFormat::Bmp},
-        {"a.bMp", PictureFormat::Bmp},       {".bmp", PictureFormat::Bmp},
-        {"a.jpg", PictureFormat::Jpeg},      {"a.JPEG", PictureFormat::Jpeg},
-        {"a.jpeg", PictureFormat::Jpeg},     {"a.png", PictureFormat::Jpeg},
-        {"abmp", PictureFormat::Jpeg},       {"a.bmp.jpg", PictureFormat::Jpeg},
-        {"/d.bmp/a", PictureFormat::Jpeg},   {"", PictureFormat::Jpeg},
+        {"a.bmp", PictureFormat::Bmp},       {"/x/a.BMP", PictureFormat::Bmp},  {"a.bMp", PictureFormat::Bmp},
+        {".bmp", PictureFormat::Bmp},        {"a.jpg", PictureFormat::Jpeg},    {"a.JPEG", PictureFormat::Jpeg},
+        {"a.jpeg", PictureFormat::Jpeg},     {"a.png", PictureFormat::Jpeg},    {"abmp", PictureFormat::Jpeg},
+        {"a.bmp.jpg", PictureFormat::Jpeg},  {"/d.bmp/a", PictureFormat::Jpeg}, {"", PictureFormat::Jpeg},
         {"obrázek.bmp", PictureFormat::Bmp},
     };
     for (const auto& c : cases) {
@@ -72,12 +70,12 @@ TEST(DroppedFiles, TakeTheDialogsEndingsInAnyCaseAndNothingElse) {
         const char* Name;
         DroppedFileKind Expected;
     } cases[] = {
-        {"/x/a.bmp", DroppedFileKind::Picture},  {"/x/a.JPEG", DroppedFileKind::Picture},
-        {"a.Jpg", DroppedFileKind::Picture},     {"/x/net.INI", DroppedFileKind::Network},
-        {"w.kavo", DroppedFileKind::Work},       {"/x/a.png", DroppedFileKind::Other},
-        {"/x/a.KVB", DroppedFileKind::Picture},  {"/x/a.kvb.ini", DroppedFileKind::Network},
+        {"/x/a.bmp", DroppedFileKind::Picture},   {"/x/a.JPEG", DroppedFileKind::Picture},
+        {"a.Jpg", DroppedFileKind::Picture},      {"/x/net.INI", DroppedFileKind::Network},
+        {"w.kavo", DroppedFileKind::Work},        {"/x/a.png", DroppedFileKind::Other},
+        {"/x/a.KVB", DroppedFileKind::Picture},   {"/x/a.kvb.ini", DroppedFileKind::Network},
         {"/x/a.jpg.txt", DroppedFileKind::Other}, {"/x.bmp/a", DroppedFileKind::Other},
-        {"bmp", DroppedFileKind::Other},         {"", DroppedFileKind::Other},
+        {"bmp", DroppedFileKind::Other},          {"", DroppedFileKind::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -90,8 +88,8 @@ TEST(ExportFileName, KeepsAKnownEndingAndOtherwiseSavesPng) {
         const char* Chosen;
         const char* Saved;
     } cases[] = {
-        {"a.png", "a.png"},   {"a.BMP", "a.BMP"},       {"a.jpeg", "a.jpeg"}, {"a.Jpg", "a.Jpg"},
-        {"a", "a.png"},       {"a.gif", "a.gif.png"},   {"/x.bmp/a", "/x.bmp/a.png"},
+        {"a.png", "a.png"}, {"a.BMP", "a.BMP"},     {"a.jpeg", "a.jpeg"},         {"a.Jpg", "a.Jpg"},
+        {"a", "a.png"},     {"a.gif", "a.gif.png"}, {"/x.bmp/a", "/x.bmp/a.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Chosen);

@@ -163,10 +163,9 @@ TEST_F(FormDesign, TabKeyStopsAtTheDesignedControlsInOrder) {
     QApplication::setActiveWindow(form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     form->EditNet->setFocus();
-    const std::vector<std::string> expected = {"EditNet",      "ButtonBuild",   "CheckBoxStart", "EditX",
-                                               "ButtonNaucit", "EditPocet",     "ButtonVypocet", "CheckBoxAuto",
-                                               "EditY",        "ButtonSource",  "TrackBarBits",  "EditBits",
-                                               "EditNet"};
+    const std::vector<std::string> expected = {
+        "EditNet",      "ButtonBuild", "CheckBoxStart", "EditX",        "ButtonNaucit", "EditPocet", "ButtonVypocet",
+        "CheckBoxAuto", "EditY",       "ButtonSource",  "TrackBarBits", "EditBits",     "EditNet"};
     std::vector<std::string> stops;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QWidget* focused = QApplication::focusWidget();
@@ -234,8 +233,8 @@ TEST_F(FormDesign, TheWindowCannotShrinkBelowItsSizeAtCreation) {
         QSize Proposed;
         QSize Result;
     } cases[] = {
-        {{500, 700}, {886, 700}},   // too narrow: only the width stops
-        {{1000, 300}, {1000, 536}}, // too low: only the height stops
+        {{500, 700}, {886, 700}},    // too narrow: only the width stops
+        {{1000, 300}, {1000, 536}},  // too low: only the height stops
         {{100, 100}, {886, 536}},
         {{900, 600}, {900, 600}},
     };

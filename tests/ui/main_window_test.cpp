@@ -158,7 +158,8 @@ TEST_F(Export, AJpegIsWrittenAtHighQuality) {
     ASSERT_EQ(saved.Height, rebuilt.Height);
     // Quality 95 keeps every channel close; a default-quality file misses this by far.
     double difference = 0;
-    for (std::size_t i = 0; i < saved.Rgb.size(); ++i) difference += std::abs(saved.Rgb[i] - rebuilt.Rgb[i]);
+    for (std::size_t i = 0; i < saved.Rgb.size(); ++i)
+        difference += std::abs(saved.Rgb[i] - rebuilt.Rgb[i]);
     EXPECT_LT(difference / saved.Rgb.size(), 1.5);
     EXPECT_GT(QFile(QString::fromStdString(TempPath("e.jpg"))).size(),
               QFile(QString::fromStdString(SharedPicture("chelsea.jpg"))).size());
@@ -189,7 +190,8 @@ using Dropping = MainWindowTest;
 void Drop(QWidget* target, const QStringList& files) {
     QMimeData data;
     QList<QUrl> urls;
-    for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
     data.setUrls(urls);
     const QPoint place = target->rect().center();
     QDragEnterEvent enter(place, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -240,7 +242,8 @@ TEST_F(Dropping, OtherFilesAndSeveralFilesAreRefusedAndChangeNothing) {
         {"a text file", {QString::fromStdString(TempPath("notes.txt"))}, "nelze otevřít"},
         {"a picture of another kind", {QString::fromStdString(TempPath("a.png"))}, "nelze otevřít"},
         {"two pictures",
-         {QString::fromStdString(SharedPicture("chelsea.jpg")), QString::fromStdString(SharedPicture("coffee-128.bmp"))},
+         {QString::fromStdString(SharedPicture("chelsea.jpg")),
+          QString::fromStdString(SharedPicture("coffee-128.bmp"))},
          "jen jeden"},
     };
     for (const auto& c : cases) {
@@ -256,10 +259,10 @@ TEST_F(Dropping, OtherFilesAndSeveralFilesAreRefusedAndChangeNothing) {
 using Remembered = MainWindowTest;
 
 TEST_F(Remembered, RecentPicturesFolderAndGeometryComeBackAndTheFormStartsAsDesigned) {
-    for (const char* name : {"tiny-10x10.bmp", "chelsea.jpg", "tiny-10x10.bmp"}) LoadPicture(SharedPicture(name));
-    EXPECT_EQ(main->RecentPictures(),
-              QStringList({QString::fromStdString(SharedPicture("tiny-10x10.bmp")),
-                           QString::fromStdString(SharedPicture("chelsea.jpg"))}));
+    for (const char* name : {"tiny-10x10.bmp", "chelsea.jpg", "tiny-10x10.bmp"})
+        LoadPicture(SharedPicture(name));
+    EXPECT_EQ(main->RecentPictures(), QStringList({QString::fromStdString(SharedPicture("tiny-10x10.bmp")),
+                                                   QString::fromStdString(SharedPicture("chelsea.jpg"))}));
     SetText(form->EditPocet, "77");
     main->resize(main->width() + 40, main->height() + 30);
     QTest::qWait(0);
@@ -270,7 +273,8 @@ TEST_F(Remembered, RecentPicturesFolderAndGeometryComeBackAndTheFormStartsAsDesi
     form = main->Form;
     EXPECT_EQ(main->size(), size);
     EXPECT_EQ(main->RecentPictures().size(), 2);
-    EXPECT_EQ(form->OpenDialogSource->InitialDir, QFileInfo(QString::fromStdString(SharedPicture("chelsea.jpg"))).absolutePath().toStdString());
+    EXPECT_EQ(form->OpenDialogSource->InitialDir,
+              QFileInfo(QString::fromStdString(SharedPicture("chelsea.jpg"))).absolutePath().toStdString());
     EXPECT_EQ(form->EditPocet->text(), "10");
 
     // A recent picture loads as the dialog's choice would.

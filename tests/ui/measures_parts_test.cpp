@@ -84,16 +84,19 @@ TEST(BlockErrors, NoBlocksWithoutABlockSideOrForDifferentSizes) {
 TEST(BlockSsim, EqualsTheWholeMapOverTheBlock) {
     Picture source;
     source.Reset(37, 29);
-    for (std::size_t i = 0; i < source.Rgb.size(); ++i) source.Rgb[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+    for (std::size_t i = 0; i < source.Rgb.size(); ++i)
+        source.Rgb[i] = static_cast<std::uint8_t>(i * 7919 % 251);
     Picture rebuilt = source;
-    for (std::size_t i = 0; i < rebuilt.Rgb.size(); i += 5) rebuilt.Rgb[i] = static_cast<std::uint8_t>(rebuilt.Rgb[i] / 2);
+    for (std::size_t i = 0; i < rebuilt.Rgb.size(); i += 5)
+        rebuilt.Rgb[i] = static_cast<std::uint8_t>(rebuilt.Rgb[i] / 2);
     const SsimMap map = SsimWithMap(source, rebuilt);
     for (const QRect block : {QRect(15, 12, 3, 3), QRect(0, 0, 3, 3), QRect(36, 28, 1, 1), QRect(33, 0, 4, 2),
                               QRect(0, 20, 9, 9), QRect(2, 3, 1, 20)}) {
         SCOPED_TRACE(std::to_string(block.x()) + ", " + std::to_string(block.y()));
         double sum = 0;
         for (int y = block.top(); y <= block.bottom(); ++y)
-            for (int x = block.left(); x <= block.right(); ++x) sum += map.Values[static_cast<std::size_t>(y) * 37 + x];
+            for (int x = block.left(); x <= block.right(); ++x)
+                sum += map.Values[static_cast<std::size_t>(y) * 37 + x];
         EXPECT_EQ(BlockSsim(source, rebuilt, block), sum / (block.width() * block.height()));
     }
 }
@@ -155,7 +158,8 @@ TEST(MeasuresWorker, MeasuresInOrderAndSkipsAReplacedWaitingPass) {
     worker.Measure(3, Uniform(8, 8, 0), Uniform(8, 8, 255), 10);
     worker.Measure(4, Uniform(8, 8, 0), Uniform(4, 8, 255), 10);
     EXPECT_TRUE(worker.Busy());
-    for (int turn = 0; turn < 2000 && worker.Busy(); ++turn) QTest::qWait(5);
+    for (int turn = 0; turn < 2000 && worker.Busy(); ++turn)
+        QTest::qWait(5);
     ASSERT_FALSE(worker.Busy());
     EXPECT_EQ(measured, (std::vector<std::uint64_t>{1, 4}));
     EXPECT_EQ(skipped, (std::vector<std::uint64_t>{2, 3}));

@@ -52,7 +52,8 @@ protected:
     void WaitForMeasures() {
         const auto* worker = main->findChild<TMeasuresWorker*>();
         ASSERT_NE(worker, nullptr);
-        for (int turn = 0; turn < 2000 && worker->Busy(); ++turn) QTest::qWait(5);
+        for (int turn = 0; turn < 2000 && worker->Busy(); ++turn)
+            QTest::qWait(5);
         ASSERT_FALSE(worker->Busy());
     }
 
@@ -68,7 +69,8 @@ protected:
     void LoadHalves() {
         QImage image(4, 4, QImage::Format_RGB888);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) image.setPixelColor(x, y, x < 2 ? QColor(127, 127, 127) : QColor(178, 178, 178));
+            for (int x = 0; x < 4; ++x)
+                image.setPixelColor(x, y, x < 2 ? QColor(127, 127, 127) : QColor(178, 178, 178));
         const std::string path = TempPath("halves.bmp");
         ASSERT_TRUE(image.save(QString::fromStdString(path)));
         LoadPicture(path);
@@ -82,7 +84,8 @@ protected:
             for (int l = 1; l < network->LayerCount; ++l)
                 for (int n = 0; n < network->Layers[l].NeuronCount; ++n) {
                     KAVO_NEURON& neuron = network->Layers[l].Neurons[n];
-                    for (int k = 0; k < neuron.InputCount; ++k) neuron.Weights[k] = 0;
+                    for (int k = 0; k < neuron.InputCount; ++k)
+                        neuron.Weights[k] = 0;
                     neuron.Bias = 0;
                 }
         Click(form->ButtonVypocet);
@@ -123,8 +126,8 @@ TEST_F(Measures, ViewsChangeOnlyWhatIsPainted) {
     const QString status = StatusText();
     const QImage rebuilt = Painted();
     const Picture& destination = form->ImageDestination->Bitmap;
-    ASSERT_EQ(rebuilt.pixelColor(5, 7), QColor(destination.PixelAt(5, 7)[0], destination.PixelAt(5, 7)[1],
-                                                destination.PixelAt(5, 7)[2]));
+    ASSERT_EQ(rebuilt.pixelColor(5, 7),
+              QColor(destination.PixelAt(5, 7)[0], destination.PixelAt(5, 7)[1], destination.PixelAt(5, 7)[2]));
 
     const struct {
         const char* Action;
@@ -286,7 +289,7 @@ TEST_F(Measures, EveryPassAddsAPointAndEveryBuildARun) {
     const HistoryRun& run = history->History().Runs().back();
     EXPECT_EQ(run.Shape, EncodingNetwork.ShapeText);
     ASSERT_EQ(run.Points.size(), 4u);  // the build's pass and three training passes
-    const double blocks = 5 * 5;      // 10 x 10 in 2 x 2 blocks
+    const double blocks = 5 * 5;       // 10 x 10 in 2 x 2 blocks
     for (std::size_t i = 0; i < run.Points.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(run.Points[i].Patterns, blocks * i);
@@ -347,7 +350,8 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> fields;
         std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            fields.push_back(cell);
         rows.push_back(fields);
     }
     return rows;
@@ -372,7 +376,8 @@ TEST_F(Measures, HistorySavesAsCsvWithExactFigures) {
     ASSERT_TRUE(errors.empty()) << errors.front();
     const auto rows = CsvRows(TempPath("history.csv"));
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"run", "shape", "patterns", "error_percent", "psnr_db", "ssim", "bpp"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"run", "shape", "patterns", "error_percent", "psnr_db", "ssim", "bpp"}));
     ASSERT_EQ(history->History().Runs().size(), 1u);
     const HistoryRun& run = history->History().Runs().back();
     ASSERT_EQ(rows.size(), 1 + run.Points.size());

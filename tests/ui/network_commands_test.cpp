@@ -54,12 +54,9 @@ TEST_F(NetworkCommands, TheNameRecordHoldsTheBlockSizeAndComesBack) {
         const char* Y;
         const char* Record;
     } cases[] = {
-        {"2", "3", "KavoFce - test environment;2;3"},
-        {"2", "", "KavoFce - test environment;2"},
-        {"", "", "KavoFce - test environment"},
-        {"", "4", "KavoFce - test environment;;4"},
-        {";", "2", "KavoFce - test environment;\";\";2"},
-        {"\"", "5", "KavoFce - test environment;\"\"\"\";5"},
+        {"2", "3", "KavoFce - test environment;2;3"},     {"2", "", "KavoFce - test environment;2"},
+        {"", "", "KavoFce - test environment"},           {"", "4", "KavoFce - test environment;;4"},
+        {";", "2", "KavoFce - test environment;\";\";2"}, {"\"", "5", "KavoFce - test environment;\"\"\"\";5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Record);

@@ -65,11 +65,11 @@ TEST_F(PictureCommands, AFileThatCannotBeLoadedChangesNothing) {
     LoadPicture(SharedPicture("coffee-128.bmp"));
     ASSERT_TRUE(errors.empty());
     const std::string bitmapNamedJpeg = TempPath("coffee.jpg");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(SharedPicture("tiny-10x10.bmp")),
-                            QString::fromStdString(bitmapNamedJpeg)));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(SharedPicture("tiny-10x10.bmp")), QString::fromStdString(bitmapNamedJpeg)));
     const std::string jpegNamedBmp = TempPath("astronaut.bmp");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(SharedPicture("astronaut.jpg")),
-                            QString::fromStdString(jpegNamedBmp)));
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(SharedPicture("astronaut.jpg")), QString::fromStdString(jpegNamedBmp)));
     for (const std::string& name : {bitmapNamedJpeg, jpegNamedBmp, TempPath("missing.jpg"), TempPath("")}) {
         SCOPED_TRACE(name);
         errors.clear();
@@ -128,9 +128,9 @@ TEST_F(Dragging_, MovingTheCursorScrollsBothBoxesAndStopsAtTheEnds) {
         QPoint Cursor;
         QPoint Expected;
     } steps[] = {
-        {{490, 480}, {10, 20}},        // left and up by 10 and 20: the picture follows the hand
+        {{490, 480}, {10, 20}},  // left and up by 10 and 20: the picture follows the hand
         {{485, 481}, {15, 19}},
-        {{-5000, -5000}, {maxX, maxY}},  // past the end: stops there
+        {{-5000, -5000}, {maxX, maxY}},           // past the end: stops there
         {{-4990, -4997}, {maxX - 10, maxY - 3}},  // the excess is not kept: back at once
         {{5000, 5000}, {0, 0}},
     };
@@ -182,7 +182,8 @@ TEST_F(Dragging_, EitherPictureDragsBothWithAnyButton) {
         SourceY()->setValue(0);
         TImage* picture = c.Picture(*form);
         QCursor::setPos(picture->mapToGlobal(QPoint(200, 200)));
-        if (QCursor::pos() != picture->mapToGlobal(QPoint(200, 200))) GTEST_SKIP() << "the platform cannot place the cursor";
+        if (QCursor::pos() != picture->mapToGlobal(QPoint(200, 200)))
+            GTEST_SKIP() << "the platform cannot place the cursor";
         QTest::mousePress(picture, c.Button, {}, QPoint(200, 200));
         EXPECT_TRUE(Dragging);
         QCursor::setPos(QCursor::pos() - QPoint(25, 40));

@@ -88,9 +88,9 @@ TEST_F(TrainingPass, WhileItRunsOnlyTheViewsAutoAndStopWorkAndEveryWayStopsIt) {
         {"Esc", [this] { QTest::keyClick(main, Qt::Key_Escape); }},
         {"the training action", [this] { Action("ActionTrain")->trigger(); }},
     };
-    const std::vector<QWidget*> locked = {form->EditNet,       form->EditX,         form->EditY,
-                                          form->EditPocet,     form->ButtonBuild,   form->ButtonSource,
-                                          form->ButtonVypocet, form->TrackBarBits,  form->CheckBoxStart};
+    const std::vector<QWidget*> locked = {form->EditNet,       form->EditX,        form->EditY,
+                                          form->EditPocet,     form->ButtonBuild,  form->ButtonSource,
+                                          form->ButtonVypocet, form->TrackBarBits, form->CheckBoxStart};
     const std::vector<const char*> lockedActions = {"ActionLoadPicture", "ActionLoadNetwork", "ActionSaveNetwork",
                                                     "ActionOpenWork",    "ActionSaveWork",    "ActionBuild",
                                                     "ActionCompute"};
@@ -99,8 +99,10 @@ TEST_F(TrainingPass, WhileItRunsOnlyTheViewsAutoAndStopWorkAndEveryWayStopsIt) {
         bool ran = false;
         TrainWhile(EndlessCycles, [&] {
             ran = true;
-            for (QWidget* control : locked) EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-            for (const char* name : lockedActions) EXPECT_FALSE(Action(name)->isEnabled()) << name;
+            for (QWidget* control : locked)
+                EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            for (const char* name : lockedActions)
+                EXPECT_FALSE(Action(name)->isEnabled()) << name;
             EXPECT_TRUE(form->ButtonNaucit->isEnabled());
             EXPECT_EQ(form->ButtonNaucit->text(), "Zastavit");
             EXPECT_TRUE(form->CheckBoxAuto->isEnabled());
@@ -108,8 +110,10 @@ TEST_F(TrainingPass, WhileItRunsOnlyTheViewsAutoAndStopWorkAndEveryWayStopsIt) {
             way.Stop();
         });
         ASSERT_TRUE(ran);
-        for (QWidget* control : locked) EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-        for (const char* name : lockedActions) EXPECT_TRUE(Action(name)->isEnabled()) << name;
+        for (QWidget* control : locked)
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+        for (const char* name : lockedActions)
+            EXPECT_TRUE(Action(name)->isEnabled()) << name;
         EXPECT_FALSE(Action("ActionStop")->isEnabled());
         EXPECT_EQ(form->ButtonNaucit->text(), "Naučit");
         // The blocks learnt before the stop (none, if it came at once) are counted and kept.

@@ -29,7 +29,8 @@ struct TypedCase {
 
 std::vector<TypedCase> TypedCases() {
     std::string manyLayers;
-    for (int i = 0; i < 5000; ++i) manyLayers += "1-";  // 10 000 characters, 5 000 layers
+    for (int i = 0; i < 5000; ++i)
+        manyLayers += "1-";  // 10 000 characters, 5 000 layers
     return {
         {"X empty", EditKind::X, ""},
         {"X zero", EditKind::X, "0"},
@@ -65,10 +66,14 @@ class TypedInput : public FormTest, public ::testing::WithParamInterface<TypedCa
 protected:
     QLineEdit* EditOf(EditKind kind) const {
         switch (kind) {
-        case EditKind::X: return form->EditX;
-        case EditKind::Y: return form->EditY;
-        case EditKind::Net: return form->EditNet;
-        case EditKind::Pocet: return form->EditPocet;
+            case EditKind::X:
+                return form->EditX;
+            case EditKind::Y:
+                return form->EditY;
+            case EditKind::Net:
+                return form->EditNet;
+            case EditKind::Pocet:
+                return form->EditPocet;
         }
         return nullptr;
     }
@@ -120,8 +125,7 @@ TEST_P(TypedInput, RunsOrGivesAClearErrorThatChangesNothing) {
         ASSERT_TRUE(errors.empty()) << errors.front();
         EXPECT_EQ(EncodingNetwork.ShapeText, form->LabelNetIn->text().toStdString());
         EXPECT_EQ(DecodingNetwork.ShapeText, form->LabelNetOut->text().toStdString());
-        EXPECT_EQ(form->LabelSynapse->text().toStdString(),
-                  "Synapse " + std::to_string(EncodingNetwork.SynapseCount));
+        EXPECT_EQ(form->LabelSynapse->text().toStdString(), "Synapse " + std::to_string(EncodingNetwork.SynapseCount));
         EXPECT_TRUE(form->Shape->isHidden());
     }
 

@@ -72,7 +72,9 @@ void FormTest::SetText(QWidget* edit, const std::string& text) {
     static_cast<QLineEdit*>(edit)->setText(QString::fromStdString(text));
 }
 
-std::string FormTest::TempPath(const std::string& name) const { return temp.filePath(QString::fromStdString(name)).toStdString(); }
+std::string FormTest::TempPath(const std::string& name) const {
+    return temp.filePath(QString::fromStdString(name)).toStdString();
+}
 
 WindowSnapshot FormTest::Snapshot() const {
     WindowSnapshot s;

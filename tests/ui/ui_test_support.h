@@ -65,8 +65,8 @@ protected:
     WindowSnapshot Snapshot() const;
     std::string TempPath(const std::string& name) const;
 
-    TFormBase* form = nullptr;       // the designed form, owned by `window`
-    std::unique_ptr<QWidget> window;  // the top-level widget
+    TFormBase* form = nullptr;              // the designed form, owned by `window`
+    std::unique_ptr<QWidget> window;        // the top-level widget
     std::vector<std::string> errors;        // messages the error display showed
     std::vector<std::string> dialogsAsked;  // object names of the dialogs shown
     QTemporaryDir temp;
