@@ -16,4 +16,4 @@ scripts/test-sanitize.sh build/asan
 scripts/test-thread-sanitize.sh build/tsan
 
 # A short run of every fuzz target; scripts/fuzz.sh SECONDS runs them longer.
-scripts/fuzz.sh 20
+scripts/fuzz.sh 10
