@@ -4,56 +4,31 @@
 // network that saves to exactly the same text.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "engine/kavo_network.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_files.h"
 #include "fuzz/shape_count.h"
 #include "netfile/ini_file.h"
 #include "netfile/network_file.h"
 
 namespace {
 
-// Files live in memory-backed storage where there is one: saving syncs every file.
-std::string WorkFolder() {
-    static const std::string folder = [] {
-        std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return base + "/kavo-fuzz-netfile-" + std::to_string(getpid());
-    }();
-    return folder;
-}
-
-void WriteFile(const std::string& name, const std::string& content) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool made = [] { return mkdir(WorkFolder().c_str(), 0700) == 0 || errno == EEXIST; }();
-    FUZZ_CHECK(made);
-    const std::string fuzzed = WorkFolder() + "/fuzzed.ini";
-    const std::string first = WorkFolder() + "/first.ini";
-    const std::string second = WorkFolder() + "/second.ini";
+    const std::string& folder = FuzzFolder("netfile");
+    const std::string fuzzed = folder + "/fuzzed.ini";
+    const std::string first = folder + "/first.ini";
+    const std::string second = folder + "/second.ini";
     for (const std::string& name : {fuzzed, first, second})
         unlink(name.c_str());
-    WriteFile(fuzzed, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(fuzzed, std::string(reinterpret_cast<const char*>(data), size));
 
     IniFile peek(fuzzed);
     if (!CountShape(peek.ReadString("NEURON NETWORK", "Network", "")).Small(2000, 20000)) return 0;
@@ -86,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     SaveToIni(network, first, savedName, savedType);
-    const std::string saved = ReadFile(first);
+    const std::string saved = ReadFuzzFile(first);
 
     // The same network saved over the fuzzed file: its own lines stay, the keys change.
     SaveToIni(network, fuzzed, savedName, savedType);
@@ -98,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(again.LayerCount == network.LayerCount && again.SynapseCount == network.SynapseCount);
         unlink(second.c_str());
         SaveToIni(again, second, againName, againType);
-        FUZZ_CHECK(ReadFile(second) == saved);
+        FUZZ_CHECK(ReadFuzzFile(second) == saved);
     }
     return 0;
 }
