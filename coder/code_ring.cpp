@@ -7,8 +7,8 @@
 CodeRing::CodeRing(int codeSize, std::uint64_t entries)
     : CodeSize(static_cast<std::uint64_t>(std::max(codeSize, 1))),
       Entries(std::max<std::uint64_t>(entries, 1)),
-      Codes(CodeSize * Entries),
-      Stage(CodeSize * PublishEvery) {}
+      Codes(KavoMemory::NewBlock(static_cast<std::int64_t>(CodeSize * Entries))),
+      Stage(KavoMemory::NewBlock(static_cast<std::int64_t>(CodeSize * PublishEvery))) {}
 
 std::uint64_t CodeRing::EntriesFor(int codeSize) {
     constexpr std::uint64_t RingBytes = std::uint64_t{8} << 20;
@@ -19,7 +19,7 @@ std::uint64_t CodeRing::EntriesFor(int codeSize) {
 double* CodeRing::Slot() {
     if (Staged == PublishEvery && !Flush()) return nullptr;
     if (ReaderGone || GivenUp.load(std::memory_order_relaxed)) return nullptr;
-    return Stage.data() + Staged * CodeSize;
+    return Stage.get() + Staged * CodeSize;
 }
 
 void CodeRing::Push() { ++Staged; }
@@ -42,7 +42,7 @@ bool CodeRing::Flush() {
         }
         const std::uint64_t count = std::min(Entries - (Made - KnownTaken), Staged - moved);
         for (std::uint64_t c = 0; c < count; ++c, ++moved, ++Made)
-            std::copy_n(Stage.data() + moved * CodeSize, CodeSize, Codes.data() + Index(Made));
+            std::copy_n(Stage.get() + moved * CodeSize, CodeSize, Codes.get() + Index(Made));
     }
     Staged = 0;
     PublishMade();
@@ -70,7 +70,7 @@ const double* CodeRing::Front() {
         });
         if (KnownMade <= Taken) return nullptr;
     }
-    return Codes.data() + Index(Taken);
+    return Codes.get() + Index(Taken);
 }
 
 void CodeRing::Pop() {

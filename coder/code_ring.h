@@ -4,7 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+
+#include "engine/kavo_memory.h"
 
 // A ring of codes of one size between exactly one writing and one reading thread. Each side
 // publishes its count in batches and reads the other's only when the one it knows has run
@@ -54,13 +55,15 @@ private:
     bool Flush();
 
     static constexpr std::uint64_t PublishEvery = 16;
+    // Read by both threads, written by neither once made.
     const std::uint64_t CodeSize;
     const std::uint64_t Entries;
-    std::vector<double> Codes;
-    // The writer's own counts, and the codes it has gathered but not moved into the ring.
-    std::uint64_t Made = 0;
+    const KavoMemory::OwnedBlock Codes;
+    const KavoMemory::OwnedBlock Stage;
+    // The writer's own counts, and the codes it has gathered but not moved into the ring, on
+    // a cache line of their own.
+    alignas(64) std::uint64_t Made = 0;
     std::uint64_t KnownTaken = 0;
-    std::vector<double> Stage;
     std::uint64_t Staged = 0;
     bool ReaderGone = false;
     // The reader's own counts, on a cache line of their own (each thread writes its counts

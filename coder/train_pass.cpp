@@ -153,25 +153,31 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
     const int codeSize = LayerSize(decoding, 0);
     CodeRing ring(codeSize, CodeRing::EntriesFor(codeSize));
     KAVO_LEARNER coder(encoding);
-    KAVO_LEARNER decoder(decoding);
     // The second thread: the decoding network learns block after block, each from the code
-    // the coding network gave for it and the block filled anew.
-    Helper helper([&](const Helper&) {
+    // the coding network gave for it and the block filled anew. It works from copies of
+    // what it needs, made before its loop: the writer's stack and the objects made beside
+    // it are written with every block, and a line read from there would travel between the
+    // cores each time.
+    Helper helper([&ring, &decoding, &control, fill = lesson.Fill, count = lesson.Count, blockSize = LayerSize(encoding, 0),
+                   codeSize](const Helper&) {
         struct GiveUpOnExit {
             CodeRing& Ring;
             ~GiveUpOnExit() { Ring.GiveUp(); }
         } giveUp{ring};
-        KAVO_DATA block(LayerSize(encoding, 0));
+        CodeRing& codes = ring;
+        const PassControl& counter = control;
+        KAVO_LEARNER decoder(decoding);
+        KAVO_DATA block(blockSize);
         KAVO_DATA code(codeSize);
         for (std::int64_t next = 0;; ++next) {
-            const double* front = ring.Front();
+            const double* front = codes.Front();
             if (front == nullptr) return;
-            lesson.Fill(next % lesson.Count, block);
+            fill(next % count, block);
             std::copy_n(front, codeSize, code.Values);
             decoder.Learn(code, block, 1);
-            control.CountNowAndThen(next + 1);
+            counter.CountNowAndThen(next + 1);
             // Taken only once learnt: the writer's Drain waits for the learning.
-            ring.Pop();
+            codes.Pop();
         }
     });
     const CloseOnExit closeRing(ring);
@@ -254,11 +260,12 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
     result.Ran = true;
 
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
-    const std::int64_t across = grid.Across();
-    const BlockFill fill = [&](std::int64_t index, KAVO_DATA& block) {
-        const int bx = static_cast<int>(index % across * settings.BlockX);
-        const int by = static_cast<int>(index / across * settings.BlockY);
-        FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
+    // Taken by value: the second thread of a pass reads them with every block.
+    const BlockFill fill = [picture = &source, across = grid.Across(), blockX = settings.BlockX,
+                            blockY = settings.BlockY](std::int64_t index, KAVO_DATA& block) {
+        const int bx = static_cast<int>(index % across * blockX);
+        const int by = static_cast<int>(index / across * blockY);
+        FillBlockClamped(*picture, bx, by, blockX, blockY, block);
     };
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
     result.Stopped =

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "engine/kavo_network.h"
@@ -42,20 +43,30 @@ inline void RefuseBeyond(std::int64_t bytes, std::int64_t limit) {
     if (bytes > limit) throw std::bad_alloc();
 }
 
-// The blocks are aligned for whole vectors of lanes.
-constexpr std::align_val_t BlockAlignment{64};
+// The blocks are aligned for whole vectors of lanes, and take whole cache lines: a block
+// shares no line with any other memory, so that two networks learning on two threads never
+// write to one line (which would cost each step a trip between the cores).
+constexpr std::size_t CacheLine = 64;
+constexpr std::align_val_t BlockAlignment{CacheLine};
 
 // A block of `doubles` zeros (nullptr for none).
 inline double* NewBlock(std::int64_t doubles) {
     if (doubles <= 0) return nullptr;
-    auto* block =
-        static_cast<double*>(::operator new[](static_cast<std::size_t>(doubles) * sizeof(double), BlockAlignment));
-    std::fill(block, block + doubles, 0.0);
+    constexpr std::size_t perLine = CacheLine / sizeof(double);
+    const std::size_t lines = (static_cast<std::size_t>(doubles) + perLine - 1) / perLine;
+    auto* block = static_cast<double*>(::operator new[](lines * CacheLine, BlockAlignment));
+    std::fill(block, block + lines * perLine, 0.0);
     return block;
 }
 
 inline void DeleteBlock(double* block) {
     if (block != nullptr) ::operator delete[](block, BlockAlignment);
 }
+
+// A block that frees itself.
+struct BlockDeleter {
+    void operator()(double* block) const { DeleteBlock(block); }
+};
+using OwnedBlock = std::unique_ptr<double[], BlockDeleter>;
 
 }  // namespace KavoMemory

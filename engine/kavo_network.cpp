@@ -67,7 +67,9 @@ void KAVO_DATA::Resize(int count) {
     Clear();
     if (count <= 0) return;
     RefuseBeyond(AddProduct(0, count, sizeof(double)), MaxNetworkBytes);
-    Values = new double[static_cast<std::size_t>(count)]();
+    // On cache lines of its own, as the networks' blocks: a vector one thread fills for
+    // every block must not share a line with what another thread reads.
+    Values = NewBlock(count);
     Count = count;
 }
 
@@ -78,7 +80,7 @@ void KAVO_DATA::Set(int index, double value) {
 double KAVO_DATA::Get(int index) const { return index >= 0 && index < Count ? Values[index] : 0.0; }
 
 void KAVO_DATA::Clear() {
-    delete[] Values;
+    DeleteBlock(Values);
     Values = nullptr;
     Count = 0;
 }
@@ -193,7 +195,7 @@ void KAVO_NETWORK::Build(const std::string& shape) {
             inputs = sizes[static_cast<std::size_t>(i)];
         }
         SynapseCount = static_cast<int>(synapses);
-        Target.resize(static_cast<std::size_t>(RoundUp4(widest)));
+        Target = NewBlock(RoundUp4(widest));
         ShapeText = shape;
     } catch (...) {
         Clear();
@@ -211,7 +213,8 @@ void KAVO_NETWORK::Clear() {
     PatternCount = 0;
     ShapeText.clear();
     std::vector<KAVO_LANES>().swap(Views);
-    std::vector<double>().swap(Target);
+    DeleteBlock(Target);
+    Target = nullptr;
 }
 
 void KAVO_NETWORK::RandomizeWeights() {
@@ -263,7 +266,7 @@ void KAVO_NETWORK::Backward(const KAVO_DATA& target) {
         Target[static_cast<std::size_t>(n)] = target.Get(n < top.Count ? n : -1);
     // Every Delta and every change from the weights that produced the outputs above; the
     // weights of a layer change only once nothing reads them any more.
-    BackwardLayers(Kernels(), Views.data(), LayerCount, Target.data());
+    BackwardLayers(Kernels(), Views.data(), LayerCount, Target);
     PatternCount = PatternCount + 1;
 }
 
@@ -281,5 +284,5 @@ void KAVO_NETWORK::Swap(KAVO_NETWORK& other) noexcept {
     std::swap(PatternCount, other.PatternCount);
     ShapeText.swap(other.ShapeText);
     Views.swap(other.Views);
-    Target.swap(other.Target);
+    std::swap(Target, other.Target);
 }

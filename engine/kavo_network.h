@@ -183,9 +183,10 @@ private:
     // then the changes, the update and PatternCount. The network has 2 layers or more.
     void Forward(const KAVO_DATA& input);
     void Backward(const KAVO_DATA& target);
-    // The layers' lanes in order, as the inner loops take them, and the top layer's target.
+    // The layers' lanes in order, as the inner loops take them, and the top layer's target
+    // (a block of the network's own, written at every step).
     std::vector<KAVO_LANES> Views;
-    std::vector<double> Target;
+    double* Target = nullptr;
 };
 
 // The learning step in two halves, so that a caller can do other work in between (such as
