@@ -32,6 +32,24 @@ void FillBlock(KAVO_DATA& block, int blockX, int blockY, PixelFor&& pixel) {
         }
 }
 
+// A block that lies wholly inside the picture and whose values all fit in the vector: its
+// rows are copied as they stand, without looking at each pixel's position (the same values
+// as the walk above).
+bool FillInsideBlock(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block) {
+    if (bx < 0 || by < 0 || blockX < 1 || blockY < 1) return false;
+    if (std::int64_t{bx} + blockX > picture.Width || std::int64_t{by} + blockY > picture.Height) return false;
+    const std::int64_t rowValues = std::int64_t{3} * blockX;
+    if (rowValues * blockY > block.Count) return false;
+    const double* units = ChannelUnits();
+    double* out = block.Values;
+    for (int dy = 0; dy < blockY; ++dy, out += rowValues) {
+        const std::uint8_t* row = picture.PixelAt(bx, by + dy);
+        for (std::int64_t c = 0; c < rowValues; ++c)
+            out[c] = units[row[c]];
+    }
+    return true;
+}
+
 }  // namespace
 
 BlockGrid::BlockGrid(const Picture& picture, int blockX, int blockY) : BlockX(blockX), BlockY(blockY) {
@@ -63,6 +81,7 @@ std::uint8_t ChannelFromUnit(double unit) {
 }
 
 void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block) {
+    if (FillInsideBlock(picture, bx, by, blockX, blockY, block)) return;
     FillBlock(block, blockX, blockY, [&](std::int64_t dx, std::int64_t dy) -> const std::uint8_t* {
         const std::int64_t x = bx + dx;
         const std::int64_t y = by + dy;
@@ -73,6 +92,7 @@ void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blo
 
 void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block) {
     if (picture.Width < 1 || picture.Height < 1) return;
+    if (FillInsideBlock(picture, bx, by, blockX, blockY, block)) return;
     FillBlock(block, blockX, blockY, [&](std::int64_t dx, std::int64_t dy) {
         const std::int64_t x = std::min<std::int64_t>(bx + dx, picture.Width - 1);
         const std::int64_t y = std::min<std::int64_t>(by + dy, picture.Height - 1);

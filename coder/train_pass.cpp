@@ -1,7 +1,8 @@
 // The training pass on one or two threads. On two, the coding network learns block i + 1 on
 // the calling thread while a second thread has the decoding network learn block i from the
 // code the coding network gave for it (the coding network never reads the decoding
-// network); the codes travel through a CodeRing.
+// network); the middle layer's outputs travel through a CodeRing, and the second thread
+// rounds them to the code.
 #include "coder/pass_threads.h"
 
 #include <algorithm>
@@ -159,7 +160,7 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
     // it are written with every block, and a line read from there would travel between the
     // cores each time.
     Helper helper([&ring, &decoding, &control, fill = lesson.Fill, count = lesson.Count, blockSize = LayerSize(encoding, 0),
-                   codeSize](const Helper&) {
+                   codeSize, midCount, step = lesson.CodeStep](const Helper&) {
         struct GiveUpOnExit {
             CodeRing& Ring;
             ~GiveUpOnExit() { Ring.GiveUp(); }
@@ -173,7 +174,8 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
             const double* front = codes.Front();
             if (front == nullptr) return;
             fill(next % count, block);
-            std::copy_n(front, codeSize, code.Values);
+            for (int q = 0; q < codeSize; ++q)
+                code.Values[q] = q < midCount ? RoundedCode(front[q], step) : 0.0;
             decoder.Learn(code, block, 1);
             counter.CountNowAndThen(next + 1);
             // Taken only once learnt: the writer's Drain waits for the learning.
@@ -199,7 +201,10 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
                 readerEnded = true;
                 break;
             }
-            RoundedCodeOf(coder, mid, midCount, lesson.CodeStep, code, codeSize);
+            // The middle layer's outputs as they are: the second thread rounds them, which
+            // takes that work off the busier thread.
+            for (int q = 0; q < codeSize; ++q)
+                code[q] = q < midCount ? coder.Output(mid, q) : 0.0;
             ring.Push();
         }
         // The cycle (or the stopped pass) ends when the decoding network has learnt every
@@ -214,14 +219,6 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
     ring.Close();
     helper.Finish();
     return stopped;
-}
-
-// The weights of a network: the products of neighbouring layers' sizes.
-std::int64_t Weights(const KAVO_NETWORK& network) {
-    std::int64_t weights = 0;
-    for (int L = 1; L < network.LayerCount; ++L)
-        weights += std::int64_t{network.Layers[L].NeuronCount} * network.Layers[L - 1].NeuronCount;
-    return weights;
 }
 
 }  // namespace
@@ -243,9 +240,8 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
         // One network as both: its steps follow one another as whole Learn calls.
         return LearnOneNetwork(encoding, lesson, startRequest);
     }
-    const bool two = threads == PassThreadsAuto ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads &&
-                                                      Weights(encoding) + Weights(decoding) >= MinWeightsForTwoThreads
-                                                : threads >= 2;
+    const bool two =
+        threads == PassThreadsAuto ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads : threads >= 2;
     if (two) return LearnInPipeline(encoding, decoding, lesson, startRequest);
     return LearnAlone(encoding, decoding, lesson, startRequest);
 }
