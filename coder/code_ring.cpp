@@ -4,11 +4,22 @@
 
 #include "coder/second_thread.h"
 
+namespace {
+
+// Codes between two publications of a count: 16 KB of codes, at most 256 and at most a
+// quarter of the ring.
+std::uint64_t BatchFor(std::uint64_t codeSize, std::uint64_t entries) {
+    constexpr std::uint64_t BatchBytes = 16 << 10;
+    return std::clamp<std::uint64_t>(std::min(BatchBytes / (sizeof(double) * codeSize), entries / 4), 1, 256);
+}
+
+}  // namespace
+
 CodeRing::CodeRing(int codeSize, std::uint64_t entries)
     : CodeSize(static_cast<std::uint64_t>(std::max(codeSize, 1))),
       Entries(std::max<std::uint64_t>(entries, 1)),
-      Codes(KavoMemory::NewBlock(static_cast<std::int64_t>(CodeSize * Entries))),
-      Stage(KavoMemory::NewBlock(static_cast<std::int64_t>(CodeSize * PublishEvery))) {}
+      PublishEvery(BatchFor(CodeSize, Entries)),
+      Codes(KavoMemory::NewBlock(static_cast<std::int64_t>(CodeSize * Entries))) {}
 
 std::uint64_t CodeRing::EntriesFor(int codeSize) {
     constexpr std::uint64_t RingBytes = std::uint64_t{8} << 20;
@@ -16,46 +27,43 @@ std::uint64_t CodeRing::EntriesFor(int codeSize) {
     return std::clamp<std::uint64_t>(RingBytes / perCode, 64, 16384);
 }
 
-double* CodeRing::Slot() {
-    if (Staged == PublishEvery && !Flush()) return nullptr;
-    if (ReaderGone || GivenUp.load(std::memory_order_relaxed)) return nullptr;
-    return Stage.get() + Staged * CodeSize;
+void CodeRing::Publish() {
+    if (Published == Written) return;
+    Published = Written;
+    Produced.store(Written, std::memory_order_release);
 }
 
-void CodeRing::Push() { ++Staged; }
-
-bool CodeRing::Flush() {
-    for (std::uint64_t moved = 0; moved < Staged;) {
-        if (Made - KnownTaken >= Entries) {
-            // Full as far as the writer knows: the reader must have taken code Made - Entries.
-            const std::uint64_t needed = Made - Entries + 1;
-            PublishMade();
-            WaitUntil([&] {
-                KnownTaken = Consumed.load(std::memory_order_acquire);
-                return KnownTaken >= needed || GivenUp.load(std::memory_order_acquire);
-            });
-            if (KnownTaken < needed) {
-                ReaderGone = true;
-                Staged = 0;
-                return false;
-            }
+double* CodeRing::Slot() {
+    if (ReaderGone || GivenUp.load(std::memory_order_relaxed)) return nullptr;
+    if (Written - KnownTaken >= Entries) {
+        // Full as far as the writer knows: the reader must have taken code Written - Entries.
+        const std::uint64_t needed = Written - Entries + 1;
+        Publish();
+        WaitUntil([&] {
+            KnownTaken = Consumed.load(std::memory_order_acquire);
+            return KnownTaken >= needed || GivenUp.load(std::memory_order_acquire);
+        });
+        if (KnownTaken < needed) {
+            ReaderGone = true;
+            return nullptr;
         }
-        const std::uint64_t count = std::min(Entries - (Made - KnownTaken), Staged - moved);
-        for (std::uint64_t c = 0; c < count; ++c, ++moved, ++Made)
-            std::copy_n(Stage.get() + moved * CodeSize, CodeSize, Codes.get() + Index(Made));
     }
-    Staged = 0;
-    PublishMade();
-    return true;
+    return Codes.get() + Index(Written);
+}
+
+void CodeRing::Push() {
+    ++Written;
+    if (Written - Published >= PublishEvery) Publish();
 }
 
 bool CodeRing::Drain() {
-    if (!Flush()) return false;
+    if (ReaderGone) return false;
+    Publish();
     WaitUntil([&] {
         KnownTaken = Consumed.load(std::memory_order_acquire);
-        return KnownTaken >= Made || GivenUp.load(std::memory_order_acquire);
+        return KnownTaken >= Written || GivenUp.load(std::memory_order_acquire);
     });
-    return KnownTaken >= Made;
+    return KnownTaken >= Written;
 }
 
 const double* CodeRing::Front() {
@@ -79,7 +87,7 @@ void CodeRing::Pop() {
 }
 
 void CodeRing::Close() {
-    Flush();
+    Publish();
     Closed.store(true, std::memory_order_release);
 }
 

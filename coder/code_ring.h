@@ -9,11 +9,10 @@
 
 // A ring of codes of one size between exactly one writing and one reading thread. Each side
 // publishes its count in batches and reads the other's only when the one it knows has run
-// out, so that the counts do not travel between the cores with every code. The writer
-// gathers a batch of codes of its own before it moves them into the ring, so that its
-// thread does not wait for the ring's memory, which the reader's core holds, after every
-// code. The ring is long enough for the writer to run ahead by milliseconds of work while
-// the reader waits for a core that other programs hold.
+// out, so that the counts do not travel between the cores with every code: a count that the
+// other core is watching costs the writing core a trip between the cores to change, and on
+// x86 the stores behind it wait for that trip. The ring is long enough for the writer to run
+// ahead by milliseconds of work while the reader waits for a core that other programs hold.
 class CodeRing {
 public:
     // Room for `entries` codes (at least 1) of `codeSize` values each (at least 1 is kept).
@@ -32,7 +31,7 @@ public:
     // false when the reader gave up first.
     bool Drain();
     // Codes pushed so far.
-    std::uint64_t Pushed() const { return Made + Staged; }
+    std::uint64_t Pushed() const { return Written; }
 
     // ---- the reading thread ----
     // The next code in order, after waiting for it; nullptr once the writer has closed the
@@ -49,25 +48,19 @@ public:
 
 private:
     std::uint64_t Index(std::uint64_t code) const { return code % Entries * CodeSize; }
-    void PublishMade() { Produced.store(Made, std::memory_order_release); }
-    // Moves the gathered codes into the ring as room comes and publishes them; false when
-    // the reader gave up first.
-    bool Flush();
+    void Publish();
 
-    static constexpr std::uint64_t PublishEvery = 16;
     // Read by both threads, written by neither once made.
     const std::uint64_t CodeSize;
     const std::uint64_t Entries;
+    const std::uint64_t PublishEvery;
     const KavoMemory::OwnedBlock Codes;
-    const KavoMemory::OwnedBlock Stage;
-    // The writer's own counts, and the codes it has gathered but not moved into the ring, on
-    // a cache line of their own.
-    alignas(64) std::uint64_t Made = 0;
+    // The writer's own counts, on a cache line of their own.
+    alignas(64) std::uint64_t Written = 0;
+    std::uint64_t Published = 0;
     std::uint64_t KnownTaken = 0;
-    std::uint64_t Staged = 0;
     bool ReaderGone = false;
-    // The reader's own counts, on a cache line of their own (each thread writes its counts
-    // with every code).
+    // The reader's own counts, likewise.
     alignas(64) std::uint64_t Taken = 0;
     std::uint64_t KnownMade = 0;
     // Shared, each on a cache line of its own.

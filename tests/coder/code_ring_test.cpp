@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,6 +38,8 @@ struct RingCase {
     std::uint64_t entries;
     std::uint64_t codes;
 };
+
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 
 class CodeRingOrder : public ::testing::TestWithParam<RingCase> {};
 
