@@ -24,6 +24,11 @@ BenchPicture LoadBenchPicture(const std::string& path);
 
 double Median(std::vector<double> values);
 
+// The median of the ratios numerators[i] / denominators[i] of values measured side by side
+// (0 when there are none): steadier than a ratio of two medians on a machine whose speed
+// changes from one second to the next.
+double MedianRatio(const std::vector<double>& numerators, const std::vector<double>& denominators);
+
 // Seconds that one call of `work` takes.
 double Seconds(const std::function<void()>& work);
 

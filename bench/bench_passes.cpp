@@ -2,8 +2,10 @@
 // picture, beside the engine alone and FANN doing the same training steps.
 //
 // Prints one figure per line as `NAME VALUE UNIT`, medians over several repetitions, all
-// measured in the same run, taking turns. Every training figure is one cycle from the same
-// starting weights (drawn from a fixed seed, copied into FANN), reset before each cycle.
+// measured in the same run, taking turns; a ratio is the median of each repetition's own
+// ratio, whose two runs lie a fraction of a second apart. Every training figure is one
+// cycle from the same starting weights (drawn from a fixed seed, copied into FANN), reset
+// before each cycle.
 //   pass.train.W.engine1    learning steps per second (two per block) of the engine alone:
 //                           the pass's learning on one thread from blocks read beforehand
 //   pass.train.W.pass1/2    the same of the training pass as the window runs it (TrainPass on
@@ -114,25 +116,34 @@ struct TrainBench {
         }
     }
 
-    // Median seconds of the runner called `name`; 0 when there is none.
-    double MedianSeconds(const std::string& name) const {
+    // The seconds of the runner called `name`, one a repetition; empty when there is none.
+    const std::vector<double>& SecondsOf(const std::string& name) const {
+        static const std::vector<double> none;
         for (std::size_t r = 0; r < Runners.size(); ++r)
-            if (Names[r] == name) return Median(Seconds[r]);
-        return 0;
+            if (Names[r] == name) return Seconds[r];
+        return none;
     }
 
+    double MedianSeconds(const std::string& name) const { return Median(SecondsOf(name)); }
+
     double Rate(const std::string& name) const { return StepsPerCycle(Work) / MedianSeconds(name); }
+
+    // How many times as fast `faster` is as `slower`: the median of the repetitions' own
+    // ratios, each from runs a fraction of a second apart.
+    double SpeedRatio(const std::string& faster, const std::string& slower) const {
+        return MedianRatio(SecondsOf(slower), SecondsOf(faster));
+    }
 
     void Print() const {
         const std::string prefix = "pass.train." + Work.Name + ".";
         for (const std::string& name : Names)
             PrintFigure(prefix + name, Rate(name), "steps/s");
         if (MedianSeconds("fann") > 0) {
-            PrintFigure(prefix + "ratio1", Rate("pass1") / Rate("fann"), "x", 2);
-            PrintFigure(prefix + "ratio2", Rate("pass2") / Rate("fann"), "x", 2);
+            PrintFigure(prefix + "ratio1", SpeedRatio("pass1", "fann"), "x", 2);
+            PrintFigure(prefix + "ratio2", SpeedRatio("pass2", "fann"), "x", 2);
         }
-        if (MedianSeconds("engine1") > 0) PrintFigure(prefix + "of_engine", Rate("pass1") / Rate("engine1"), "x", 3);
-        PrintFigure(prefix + "threads", Rate("pass2") / Rate("pass1"), "x", 2);
+        if (MedianSeconds("engine1") > 0) PrintFigure(prefix + "of_engine", SpeedRatio("pass1", "engine1"), "x", 3);
+        PrintFigure(prefix + "threads", SpeedRatio("pass2", "pass1"), "x", 2);
     }
 };
 
@@ -214,8 +225,8 @@ int main(int argc, char** argv) {
     const TrainBench& photo = *training[0];
     const TrainBench& dark = *training[2];
     PrintFigure("pass.train.dark.pass1", dark.Rate("pass1"), "steps/s");
-    PrintFigure("pass.train.dark.slowdown", dark.MedianSeconds("pass1") / photo.MedianSeconds("pass1"), "x", 3);
-    PrintFigure("pass.train.dark.slowdown2", dark.MedianSeconds("pass2") / photo.MedianSeconds("pass2"), "x", 3);
+    PrintFigure("pass.train.dark.slowdown", MedianRatio(dark.SecondsOf("pass1"), photo.SecondsOf("pass1")), "x", 3);
+    PrintFigure("pass.train.dark.slowdown2", MedianRatio(dark.SecondsOf("pass2"), photo.SecondsOf("pass2")), "x", 3);
     const double beforeMedian = Median(beforeSeconds);
     const double plainMedian = Median(plainSeconds);
     PrintFigure("pass.compress.before", beforeMedian, "s", 4);
