@@ -104,10 +104,9 @@ const KAVO_KERNEL_SET& PortableKernels();
 const KAVO_KERNEL_SET& Avx2Kernels();
 const KAVO_KERNEL_SET& Avx512Kernels();
 
-// Parts of the AVX2 set that the AVX-512 set uses as they are: the hidden layers' Delta,
-// and the weight changes of a layer where a change of an input of 0 would become subnormal
-// (Avx2TinyChangesOfZeroInputs tells where).
-void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper);
+// Parts of the AVX2 set that the AVX-512 set uses as they are: the weight changes of a
+// layer where a change of an input of 0 would become subnormal (Avx2TinyChangesOfZeroInputs
+// tells where).
 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in);
 void Avx2ChangeWeightsWithTinyChanges(const KAVO_LANES& layer, const double* in);
 

@@ -283,8 +283,6 @@ const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer, Avx2TopDelta, HiddenDelta, Chang
 
 const KAVO_KERNEL_SET& Avx2Kernels() { return Avx2Set; }
 
-KAVO_AVX2 void Avx2HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) { HiddenDelta(layer, upper); }
-
 KAVO_AVX2 bool Avx2TinyChangesOfZeroInputs(const KAVO_LANES& layer, const double* in) {
     return TinyChangesOfZeroInputs(layer, in);
 }

@@ -4,7 +4,7 @@
 // multiply-add), so all sets agree bit for bit. A group of four lanes at a layer's end
 // takes the upper half of a vector as zeros, which are neither read from nor written to
 // the layer (rows of such layers are 32-byte aligned only, so the loads and stores are the
-// unaligned ones). The hidden deltas and the rare steps of zero inputs are the AVX2 set's.
+// unaligned ones). The rare steps of zero inputs are the AVX2 set's.
 #include "engine/kavo_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -150,6 +150,79 @@ KAVO_AVX512 void ChangeWeights8(const KAVO_LANES& layer, const double* in) {
     }
 }
 
+// The upper layer's weights from lower neurons first .. first + 7 (rows of `upper`'s
+// weights), in columns jc .. jc + 7 (.. jc + 3 where a row ends there), turned into eight
+// columns of those eight rows: column[i] holds the weights of upper neuron jc + i. Without
+// `eightRows` only the first four rows exist, and the other four read as 0.
+KAVO_AVX512 inline void Columns8(const KAVO_LANES& upper, std::ptrdiff_t first, bool eightRows, std::ptrdiff_t jc,
+                                 __m512d* column) {
+    const std::ptrdiff_t stride = upper.Stride;
+    const __mmask8 mask = GroupMask(jc, stride);
+    __m512d r[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i)
+        r[i] = i < 4 || eightRows ? _mm512_maskz_loadu_pd(mask, upper.Weights + (first + i) * stride + jc)
+                                  : _mm512_setzero_pd();
+    // Pairs of rows, then pairs of pairs, then the halves: an 8 x 8 transpose.
+    const __m512d t0 = _mm512_unpacklo_pd(r[0], r[1]);
+    const __m512d t1 = _mm512_unpackhi_pd(r[0], r[1]);
+    const __m512d t2 = _mm512_unpacklo_pd(r[2], r[3]);
+    const __m512d t3 = _mm512_unpackhi_pd(r[2], r[3]);
+    const __m512d t4 = _mm512_unpacklo_pd(r[4], r[5]);
+    const __m512d t5 = _mm512_unpackhi_pd(r[4], r[5]);
+    const __m512d t6 = _mm512_unpacklo_pd(r[6], r[7]);
+    const __m512d t7 = _mm512_unpackhi_pd(r[6], r[7]);
+    const __m512d u0 = _mm512_shuffle_f64x2(t0, t2, 0x88);
+    const __m512d u1 = _mm512_shuffle_f64x2(t0, t2, 0xDD);
+    const __m512d u2 = _mm512_shuffle_f64x2(t1, t3, 0x88);
+    const __m512d u3 = _mm512_shuffle_f64x2(t1, t3, 0xDD);
+    const __m512d u4 = _mm512_shuffle_f64x2(t4, t6, 0x88);
+    const __m512d u5 = _mm512_shuffle_f64x2(t4, t6, 0xDD);
+    const __m512d u6 = _mm512_shuffle_f64x2(t5, t7, 0x88);
+    const __m512d u7 = _mm512_shuffle_f64x2(t5, t7, 0xDD);
+    column[0] = _mm512_shuffle_f64x2(u0, u4, 0x88);
+    column[4] = _mm512_shuffle_f64x2(u0, u4, 0xDD);
+    column[2] = _mm512_shuffle_f64x2(u1, u5, 0x88);
+    column[6] = _mm512_shuffle_f64x2(u1, u5, 0xDD);
+    column[1] = _mm512_shuffle_f64x2(u2, u6, 0x88);
+    column[5] = _mm512_shuffle_f64x2(u2, u6, 0xDD);
+    column[3] = _mm512_shuffle_f64x2(u3, u7, 0x88);
+    column[7] = _mm512_shuffle_f64x2(u3, u7, 0xDD);
+}
+
+// Delta of every neuron of `layer` from `upper` (whose Delta is complete) and the weights of
+// `upper` before they change, eight neurons of `layer` in the lanes of a vector: each lane
+// gathers e = e + (Delta_j x w + Delta_j x Bias_j) over the upper neurons j in order, then
+// Delta = o (1 - o) e, 0 past the layer's neurons (as the other sets).
+KAVO_AVX512 void Avx512HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    for (std::ptrdiff_t lane = 0; lane < upper.Stride; lane += 8) {
+        const __mmask8 mask = GroupMask(lane, upper.Stride);
+        _mm512_mask_storeu_pd(upper.Spare + lane, mask,
+                              _mm512_mul_pd(_mm512_maskz_loadu_pd(mask, upper.Delta + lane),
+                                            _mm512_maskz_loadu_pd(mask, upper.Bias + lane)));
+    }
+    for (std::ptrdiff_t first = 0; first < layer.Stride; first += 8) {
+        const __mmask8 rows = GroupMask(first, layer.Stride);
+        __m512d e = _mm512_setzero_pd();
+        for (int jc = 0; jc < upper.Count; jc += 8) {
+            __m512d column[8];
+            Columns8(upper, first, rows == 0xFF, jc, column);
+            const int columns = upper.Count - jc < 8 ? upper.Count - jc : 8;
+#pragma GCC unroll 8
+            for (int i = 0; i < columns; ++i) {
+                const __m512d delta = _mm512_set1_pd(upper.Delta[jc + i]);
+                const __m512d deltaBias = _mm512_set1_pd(upper.Spare[jc + i]);
+                e = _mm512_add_pd(e, _mm512_add_pd(_mm512_mul_pd(delta, column[i]), deltaBias));
+            }
+        }
+        const __m512d o = _mm512_maskz_loadu_pd(rows, layer.Output + first);
+        const __m512d delta = _mm512_mul_pd(_mm512_mul_pd(o, _mm512_sub_pd(Set8(1.0), o)), e);
+        const __mmask8 neurons =
+            static_cast<__mmask8>(layer.Count - first >= 8 ? 0xFF : (1u << (layer.Count - first)) - 1);
+        _mm512_mask_storeu_pd(layer.Delta + first, rows, _mm512_maskz_mov_pd(neurons, delta));
+    }
+}
+
 KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target) {
     for (std::ptrdiff_t lane = 0; lane < top.Stride; lane += 8) {
         const __mmask8 mask = GroupMask(lane, top.Stride);
@@ -169,7 +242,7 @@ void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in) {
         ChangeWeights8(layer, in);
 }
 
-const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx2HiddenDelta, Avx512ChangeWeights};
+const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx512HiddenDelta, Avx512ChangeWeights};
 
 }  // namespace
 
