@@ -32,6 +32,26 @@ void PortableForwardLayer(const KAVO_LANES& layer, const double* in) {
         layer.Output[n] = Sigmoid(net[n]);
 }
 
+// The items of a batch in the inner loop, each item's sum formed input by input as above.
+void PortableForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    constexpr int width = KavoBatchWidth;
+    for (int n = 0; n < layer.Count; ++n) {
+        double net[width];
+        for (int b = 0; b < width; ++b)
+            net[b] = 0.0;
+        for (int k = 0; k < layer.Inputs; ++k) {
+            const double w = layer.Weights[static_cast<std::ptrdiff_t>(k) * layer.Stride + n];
+            const double* x = in + static_cast<std::ptrdiff_t>(k) * width;
+            for (int b = 0; b < width; ++b)
+                net[b] = w * x[b] + net[b];
+        }
+        const double bias = layer.Bias[n];
+        double* const o = out + static_cast<std::ptrdiff_t>(n) * width;
+        for (int b = 0; b < width; ++b)
+            o[b] = Sigmoid(bias * BiasInput + net[b]);
+    }
+}
+
 void PortableTopDelta(const KAVO_LANES& top, const double* target) {
     for (int n = 0; n < top.Count; ++n) {
         const double o = top.Output[n];
@@ -101,7 +121,8 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in) {
     }
 }
 
-const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights};
+const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights,
+                                  PortableForwardBatch};
 
 // Whether the processor has `feature` ("avx2", "avx512f").
 bool Has(const char* feature) {

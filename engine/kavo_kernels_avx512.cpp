@@ -17,6 +17,7 @@
 // used uninitialized.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #define KAVO_AVX512 __attribute__((target("avx512f,avx2")))
@@ -117,6 +118,50 @@ KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in) {
         ForwardGroups8<2>(layer, in, lane);
     else if (stride - lane > 0)
         ForwardGroups8<1>(layer, in, lane);
+}
+
+// Two neurons at a time, each in four vectors of eight items: eight chains of additions
+// side by side, the items' inputs loaded once for both.
+template <int Neurons>
+KAVO_AVX512 inline void ForwardBatchNeurons(const KAVO_LANES& layer, const double* in, double* out, int n) {
+    constexpr int width = KavoBatchWidth;
+    constexpr int vectors = width / 8;
+    __m512d sum[Neurons][vectors];
+#pragma GCC unroll 8
+    for (int i = 0; i < Neurons; ++i)
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            sum[i][v] = _mm512_setzero_pd();
+    for (int k = 0; k < layer.Inputs; ++k) {
+        const double* row = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride + n;
+        const double* x = in + static_cast<std::ptrdiff_t>(k) * width;
+        __m512d items[vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            items[v] = _mm512_load_pd(x + 8 * v);
+#pragma GCC unroll 8
+        for (int i = 0; i < Neurons; ++i) {
+            const __m512d w = _mm512_set1_pd(row[i]);
+#pragma GCC unroll 8
+            for (int v = 0; v < vectors; ++v)
+                sum[i][v] = _mm512_add_pd(_mm512_mul_pd(w, items[v]), sum[i][v]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < Neurons; ++i) {
+        const __m512d bias = _mm512_mul_pd(_mm512_set1_pd(layer.Bias[n + i]), Set8(BiasInput));
+        double* const o = out + static_cast<std::ptrdiff_t>(n + i) * width;
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            _mm512_store_pd(o + 8 * v, Sigmoid8(_mm512_add_pd(bias, sum[i][v])));
+    }
+}
+
+KAVO_AVX512 void Avx512ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    int n = 0;
+    for (; n + 2 <= layer.Count; n += 2)
+        ForwardBatchNeurons<2>(layer, in, out, n);
+    if (n < layer.Count) ForwardBatchNeurons<1>(layer, in, out, n);
 }
 
 // ---- backward ----
@@ -242,7 +287,8 @@ void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in) {
         ChangeWeights8(layer, in);
 }
 
-const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx512HiddenDelta, Avx512ChangeWeights};
+const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx512HiddenDelta, Avx512ChangeWeights,
+                                Avx512ForwardBatch};
 
 }  // namespace
 
