@@ -7,66 +7,11 @@
 #include "codec/byte_io.h"
 #include "codec/code_models.h"
 #include "codec/file_layout.h"
+#include "codec/picture_decoder.h"
 #include "codec/range_coder.h"
-#include "coder/blocks.h"
+#include "coder/block_coding.h"
 #include "engine/kavo_network.h"
 
-namespace {
-
-// The layer sizes of `network`, checked to be a plain layered network whose neurons each
-// take every neuron of the layer below, as the file stores it.
-std::vector<int> LayersOf(const KAVO_NETWORK& network) {
-    std::vector<int> layers;
-    for (int L = 0; L < network.LayerCount; ++L) {
-        const KAVO_LAYER& layer = network.Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n)
-            if (L > 0 && layer.Neurons[n].InputCount != network.Layers[L - 1].NeuronCount)
-                throw std::invalid_argument("Dekódovací síť nemá úplné vrstvy, do souboru ji nelze uložit.");
-        layers.push_back(layer.NeuronCount);
-    }
-    if (layers.size() > static_cast<std::size_t>(MaxDecodingLayers))
-        throw std::invalid_argument("Dekódovací síť má příliš mnoho vrstev pro soubor.");
-    return layers;
-}
-
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network) {
-    ByteWriter writer(out);
-    for (int L = 1; L < network.LayerCount; ++L) {
-        const KAVO_LAYER& layer = network.Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n) {
-            const KAVO_NEURON& neuron = layer.Neurons[n];
-            writer.PutDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                writer.PutDouble(neuron.Weights[k]);
-        }
-    }
-}
-
-// Builds the decoding network of `file` and gives it the file's biases and weights.
-void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
-    try {
-        network.Build(file.Info.DecodingShape);
-    } catch (const std::bad_alloc&) {
-        throw CompressedFileError("Síť v souboru je příliš velká.");
-    }
-    if (network.LayerCount != static_cast<int>(file.Layers.size()))
-        throw CompressedFileError("Tvar sítě v souboru je neplatný.");
-    ByteReader reader(file.Network);
-    for (int L = 0; L < network.LayerCount; ++L) {
-        KAVO_LAYER& layer = network.Layers[L];
-        if (layer.NeuronCount != file.Layers[static_cast<std::size_t>(L)])
-            throw CompressedFileError("Tvar sítě v souboru je neplatný.");
-        for (int n = 0; L > 0 && n < layer.NeuronCount; ++n) {
-            KAVO_NEURON& neuron = layer.Neurons[n];
-            // CheckFile made sure that every value is there.
-            reader.GetDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                reader.GetDouble(neuron.Weights[k]);
-        }
-    }
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings) {
@@ -102,20 +47,19 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
     CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
-    const KAVO_LAYER& middle = encoding.Layers[mid];
-    KAVO_DATA block(LayerSize(encoding, 0));
-    KAVO_DATA output;
-    grid.ForEach([&](int bx, int by) {
-        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
-        encoding.Compute(block, output);
-        models.BeginBlock(bx == 0);
-        for (int q = 0; q < info.CodeSize; ++q) {
-            // Entries without a middle neuron read 0 in the pass: level 0.
-            const int level = q < middle.NeuronCount ? quantizer.Index(middle.Neurons[q].Output) : 0;
-            models.Model(q).Encode(encoder, level);
-            models.Record(q, level);
+    BlockEncoder coder(encoding, info.CodeSize, quantizer);
+    for (std::int64_t first = 0; first < grid.Count(); first += BlockBatch) {
+        const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, grid.Count() - first));
+        coder.Code(source, grid, first, count);
+        for (int item = 0; item < count; ++item) {
+            models.BeginBlock((first + item) % grid.Across() == 0);
+            for (int q = 0; q < info.CodeSize; ++q) {
+                const int level = coder.Index(item, q);
+                models.Model(q).Encode(encoder, level);
+                models.Record(q, level);
+            }
         }
-    });
+    }
     encoder.Finish();
     WriteCodesAndCrc(out, codes);
     return out;
@@ -123,34 +67,9 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
 
 CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes) { return CheckFile(bytes).Info; }
 
-Picture DecodeCompressed(std::span<const std::uint8_t> bytes) {
+Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     const CheckedFile file = CheckFile(bytes);
-    const CompressedInfo& info = file.Info;
     KAVO_NETWORK decoding;
     ReadNetwork(file, decoding);
-
-    Picture picture;
-    picture.Reset(info.Width, info.Height, 0);
-    const CodeQuantizer quantizer(info.Levels, info.Bits);
-    const BlockGrid grid(picture, info.BlockX, info.BlockY);
-    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
-    RangeDecoder decoder(file.Codes);
-    KAVO_DATA code(info.CodeSize);
-    KAVO_DATA decoded;
-    const KAVO_DATA noSource;
-    double errorSum = 0;  // WriteBlock's error against no source, not used
-    grid.ForEach([&](int bx, int by) {
-        models.BeginBlock(bx == 0);
-        for (int q = 0; q < info.CodeSize; ++q) {
-            int level = 0;
-            if (!models.Model(q).Decode(decoder, level))
-                throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
-            models.Record(q, level);
-            code.Values[q] = quantizer.ValueOfIndex(level);
-        }
-        decoding.Compute(code, decoded);
-        WriteBlock(decoded, noSource, bx, by, info.BlockX, info.BlockY, picture, errorSum);
-    });
-    if (decoder.Consumed() != file.Codes.size()) throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
-    return picture;
+    return DecodePicture(file, decoding, threads);
 }
