@@ -86,8 +86,9 @@ public:
 private:
     std::int64_t FirstBlock(std::int64_t chunk) const { return std::min(chunk * RowsPerChunk, Grid.Down()) * Grid.Across(); }
 
-    // The level of every entry of every block of the chunk, from the stream (its turn).
-    void ReadCodes(std::int64_t chunk, std::vector<std::uint16_t>& levels) {
+    // The level of every entry of every block of the chunk, from the stream (its turn). The
+    // two stages stay functions of their own, so that a profile tells them apart.
+    __attribute__((noinline)) void ReadCodes(std::int64_t chunk, std::vector<std::uint16_t>& levels) {
         const std::int64_t first = FirstBlock(chunk);
         const std::int64_t end = FirstBlock(chunk + 1);
         const int codeSize = Info.CodeSize;
@@ -106,7 +107,7 @@ private:
     }
 
     // The chunk's blocks through the decoding network into their pixels.
-    void Rebuild(std::int64_t chunk, const std::vector<std::uint16_t>& levels, BlockDecoder& rebuild) {
+    __attribute__((noinline)) void Rebuild(std::int64_t chunk, const std::vector<std::uint16_t>& levels, BlockDecoder& rebuild) {
         const std::int64_t first = FirstBlock(chunk);
         const std::int64_t end = FirstBlock(chunk + 1);
         const int codeSize = Info.CodeSize;

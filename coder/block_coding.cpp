@@ -28,11 +28,9 @@ double BlockEncoder::Source(int item, std::int64_t k) const {
     return k < Batch.Count(0) ? Batch.Outputs(0)[k * BlockBatch + item] : 0.0;
 }
 
-BlockDecoder::BlockDecoder(const KAVO_NETWORK& decoding) : Batch(decoding) {}
-
-BlockValues BlockDecoder::Rebuilt(int item) const {
-    const int last = Batch.LayerCount() - 1;
-    const double* outputs = Batch.Outputs(last);
-    if (outputs == nullptr) return {};
-    return {outputs + item, Batch.Count(last), BlockBatch};
-}
+BlockDecoder::BlockDecoder(const KAVO_NETWORK& decoding)
+    : Batch(decoding),
+      Code(Batch.Count(0)),
+      Inputs(Batch.Inputs()),
+      Outputs(Batch.Outputs(Batch.LayerCount() - 1)),
+      OutputCount(Batch.Count(Batch.LayerCount() - 1)) {}

@@ -44,16 +44,23 @@ class BlockDecoder {
 public:
     explicit BlockDecoder(const KAVO_NETWORK& decoding);
 
-    int CodeSize() const { return Batch.Count(0); }
+    int CodeSize() const { return Code; }
     // Entry q (below CodeSize()) of item `item`'s code.
-    void SetCode(int item, int q, double value) { Batch.Inputs()[q * BlockBatch + item] = value; }
+    void SetCode(int item, int q, double value) { Inputs[q * BlockBatch + item] = value; }
     void Run() { Batch.Run(); }
 
     // The rebuilt values of item `item` after Run.
-    BlockValues Rebuilt(int item) const;
+    BlockValues Rebuilt(int item) const {
+        if (Outputs == nullptr) return {};
+        return {Outputs + item, OutputCount, BlockBatch};
+    }
 
 private:
     KAVO_BATCH Batch;
+    const int Code;
+    double* const Inputs;
+    const double* const Outputs;
+    const int OutputCount;
 };
 
 // The origin (bx, by) of block `index` of `grid`, in block order.

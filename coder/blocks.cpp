@@ -7,8 +7,6 @@
 
 namespace {
 
-std::int64_t CeilDiv(std::int64_t count, std::int64_t size) { return (count + size - 1) / size; }
-
 // Value k of a vector, 0 past its end (k may exceed the int range for huge blocks).
 double ValueAt(const KAVO_DATA& vector, std::int64_t k) { return k < vector.Count ? vector.Values[k] : 0.0; }
 
@@ -58,10 +56,6 @@ BlockGrid::BlockGrid(const Picture& picture, int blockX, int blockY) : BlockX(bl
         Height = picture.Height;
     }
 }
-
-std::int64_t BlockGrid::Across() const { return Empty() ? 0 : CeilDiv(Width, BlockX); }
-
-std::int64_t BlockGrid::Down() const { return Empty() ? 0 : CeilDiv(Height, BlockY); }
 
 const double* ChannelUnits() {
     static const std::array<double, 256> units = [] {

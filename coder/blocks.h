@@ -29,8 +29,9 @@ struct BlockGrid {
     BlockGrid(const Picture& picture, int blockX, int blockY);
 
     bool Empty() const { return Width < 1 || Height < 1 || BlockX < 1 || BlockY < 1; }
-    std::int64_t Across() const;  // blocks in a row, edge block included
-    std::int64_t Down() const;    // rows of blocks, edge row included
+    // Blocks in a row, edge block included, and rows of blocks, edge row included.
+    std::int64_t Across() const { return Empty() ? 0 : (std::int64_t{Width} + BlockX - 1) / BlockX; }
+    std::int64_t Down() const { return Empty() ? 0 : (std::int64_t{Height} + BlockY - 1) / BlockY; }
     std::int64_t Count() const { return Across() * Down(); }
 
     // Calls visit(bx, by) for every block in block order.

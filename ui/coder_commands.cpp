@@ -26,15 +26,8 @@ void TFormBase::EditNetChange(QObject*) {
     const std::int64_t sourceBytes = SourceBytes(ImageSource->Bitmap.Width, ImageSource->Bitmap.Height);
     LabelOriginal->SetCaption(SourceSizeText(sourceBytes));
 
-    EstimateInput estimate;
-    estimate.PictureWidth = ImageDestination->Bitmap.Width;
-    estimate.PictureHeight = ImageDestination->Bitmap.Height;
-    estimate.BlockX = LeadingInt(TextOf(EditX));
-    estimate.BlockY = LeadingInt(TextOf(EditY));
-    estimate.CodeSize = Shapes.CodeSize;
-    estimate.Bits = bits;
-    estimate.SynapseCount = EncodingNetwork.SynapseCount;
-    ShownEstimate = EstimateBytes(estimate);
+    ShownEstimate = EstimateBytes(EstimateInputOf(ImageDestination->Bitmap.Width, ImageDestination->Bitmap.Height,
+                                                  ReadPassSettings(), Shapes.CodeSize, EncodingNetwork.SynapseCount));
     LabelNeuron->SetCaption(EstimateText(ShownEstimate, sourceBytes, DecimalSeparator()));
     Shape->show();
 }
