@@ -142,6 +142,19 @@ void WriteBlockValues(const BlockValues& decoded, int bx, int by, int blockX, in
     const std::int64_t rows = std::min<std::int64_t>(blockY, std::int64_t{picture.Height} - by);
     const std::int64_t columns = std::min<std::int64_t>(blockX, std::int64_t{picture.Width} - bx);
     if (rows < 1 || columns < 1) return;
+    const std::int64_t rowValues = 3 * std::int64_t{blockX};
+    if (rows == blockY && columns == blockX && decoded.Count >= rowValues * blockY) {
+        // A whole block with every value there: its rows as they stand (the same order).
+        for (std::int64_t dy = 0; dy < rows; ++dy) {
+            std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
+            for (std::int64_t c = 0, k = dy * rowValues; c < rowValues; ++c, ++k) {
+                const double value = decoded.Values[k * decoded.Stride];
+                pixel[c] = ChannelFromUnit(value);
+                written(k, value);
+            }
+        }
+        return;
+    }
     for (std::int64_t dy = 0; dy < rows; ++dy) {
         std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
         for (std::int64_t dx = 0; dx < columns; ++dx, pixel += 3) {
