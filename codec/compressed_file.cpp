@@ -47,7 +47,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
     CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
-    BlockEncoder coder(encoding, info.CodeSize, quantizer);
+    BlockEncoder coder(encoding, quantizer);
     for (std::int64_t first = 0; first < grid.Count(); first += BlockBatch) {
         const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, grid.Count() - first));
         coder.Code(source, grid, first, count);

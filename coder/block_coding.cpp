@@ -1,11 +1,17 @@
 #include "coder/block_coding.h"
 
-BlockEncoder::BlockEncoder(const KAVO_NETWORK& encoding, int codeSize, const CodeQuantizer& quantizer)
-    : Batch(encoding), Quantizer(quantizer), Mid(MiddleLayer(encoding)), CodeSize(codeSize),
-      Block(LayerSize(encoding, 0)) {}
+BlockEncoder::BlockEncoder(const KAVO_NETWORK& encoding, const CodeQuantizer& quantizer)
+    : Batch(encoding),
+      Quantizer(quantizer),
+      Mid(MiddleLayer(encoding)),
+      Block(LayerSize(encoding, 0)),
+      Inputs(Batch.Inputs()),
+      BlockCount(Batch.Count(0)),
+      Middle(Batch.Outputs(Mid)),
+      MiddleCount(Batch.Count(Mid)) {}
 
 void BlockEncoder::Code(const Picture& source, const BlockGrid& grid, std::int64_t first, int count) {
-    double* const inputs = Batch.Inputs();
+    double* const inputs = Inputs;
     for (int item = 0; item < count; ++item) {
         int bx = 0, by = 0;
         BlockOrigin(grid, first + item, bx, by);
@@ -14,18 +20,6 @@ void BlockEncoder::Code(const Picture& source, const BlockGrid& grid, std::int64
             inputs[k * BlockBatch + item] = Block.Values[k];
     }
     Batch.Run(Mid + 1);
-}
-
-int BlockEncoder::Index(int item, int q) const {
-    return q < Batch.Count(Mid) ? Quantizer.Index(Batch.Outputs(Mid)[q * BlockBatch + item]) : 0;
-}
-
-double BlockEncoder::Value(int item, int q) const {
-    return q < Batch.Count(Mid) ? Quantizer.Value(Batch.Outputs(Mid)[q * BlockBatch + item]) : 0.0;
-}
-
-double BlockEncoder::Source(int item, std::int64_t k) const {
-    return k < Batch.Count(0) ? Batch.Outputs(0)[k * BlockBatch + item] : 0.0;
 }
 
 BlockDecoder::BlockDecoder(const KAVO_NETWORK& decoding)

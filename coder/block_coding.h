@@ -17,8 +17,8 @@ inline constexpr int BlockBatch = KAVO_BATCH::Width;
 // Codes blocks with a coding network (it must not change while this is used).
 class BlockEncoder {
 public:
-    // `codeSize` entries per block; an entry with no middle neuron behind it has level 0.
-    BlockEncoder(const KAVO_NETWORK& encoding, int codeSize, const CodeQuantizer& quantizer);
+    // A code entry with no middle neuron behind it has level 0 (value 0).
+    BlockEncoder(const KAVO_NETWORK& encoding, const CodeQuantizer& quantizer);
 
     // Codes blocks first .. first + count - 1 of `grid` (count at most BlockBatch) on `source`.
     void Code(const Picture& source, const BlockGrid& grid, std::int64_t first, int count);
@@ -26,16 +26,21 @@ public:
     // Of item `item` (block first + item) of the last Code: the level index of entry q, the
     // value the decoding network is given for it, and the block's own entry k (0 past the
     // coding network's inputs).
-    int Index(int item, int q) const;
-    double Value(int item, int q) const;
-    double Source(int item, std::int64_t k) const;
+    int Index(int item, int q) const { return q < MiddleCount ? Quantizer.Index(Middle[q * BlockBatch + item]) : 0; }
+    double Value(int item, int q) const {
+        return q < MiddleCount ? Quantizer.Value(Middle[q * BlockBatch + item]) : 0.0;
+    }
+    double Source(int item, std::int64_t k) const { return k < BlockCount ? Inputs[k * BlockBatch + item] : 0.0; }
 
 private:
     KAVO_BATCH Batch;
-    CodeQuantizer Quantizer;
-    int Mid;
-    int CodeSize;
+    const CodeQuantizer Quantizer;
+    const int Mid;
     KAVO_DATA Block;
+    double* const Inputs;
+    const int BlockCount;  // the coding network's inputs
+    const double* const Middle;
+    const int MiddleCount;
 };
 
 // Rebuilds blocks from their codes with a decoding network (it must not change while this

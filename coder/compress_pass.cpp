@@ -23,7 +23,7 @@ struct BlockCoder {
     BlockDecoder Decoder;
 
     BlockCoder(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const CodeQuantizer& quantizer)
-        : Encoder(encoding, LayerSize(decoding, 0), quantizer), Decoder(decoding) {}
+        : Encoder(encoding, quantizer), Decoder(decoding) {}
 };
 
 // A chunk of blocks coded by either thread, waiting to be summed in order.
