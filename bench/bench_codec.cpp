@@ -14,8 +14,8 @@
 //   codec.decode.12mp, codec.decode.jpeg.12mp, codec.decode.jpeg.ratio.12mp, codec.file.12mp
 //                           the same for a 4000 x 3000 picture tiled from the 512 x 512 one
 //                           (mirrored tile by tile, so that no seam shows), same networks
-//   codec.decode.1thread.12mp and codec.decode.threads.ratio.12mp  decoding it on one thread,
-//                           and that time over the time on every core
+//   codec.decode.1thread.512, codec.decode.threads.ratio.512 (and .12mp)  decoding on one
+//                           thread, and that time over the time on every core
 // Ratios are medians of each repetition's own ratio.
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     bool start = true;
     TrainPass(encoding, decoding, source, settings, 2, start, nullptr);
 
-    std::vector<double> encode, decode, compress, decodeJpeg;
+    std::vector<double> encode, decode, decodeOne, compress, decodeJpeg;
     std::vector<std::uint8_t> file = EncodeCompressed(encoding, decoding, source, settings);
     const CodedPicture jpeg = CodeNearestSize(ReferenceCodec::Jpeg, source, static_cast<std::int64_t>(file.size()));
     Picture destination;
@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < options.Repetitions; ++r) {
         encode.push_back(Seconds([&] { file = EncodeCompressed(encoding, decoding, source, settings); }));
         decode.push_back(Seconds([&] { destination = DecodeCompressed(file); }));
+        decodeOne.push_back(Seconds([&] { destination = DecodeCompressed(file, 1); }));
         decodeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(jpeg.Bytes); }));
         compress.push_back(Seconds([&] { CompressPass(encoding, decoding, source, destination, settings); }));
     }
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     PrintFigure("codec.decode.jpeg.ratio", MedianRatio(decode, decodeJpeg), "x", 1);
     PrintFigure("codec.jpeg.quality.512", jpeg.Quality, "quality");
     PrintFigure("codec.jpeg.file.512", static_cast<double>(jpeg.Bytes.size()), "bytes");
+    PrintFigure("codec.decode.1thread.512", Median(decodeOne), "s", 4);
+    PrintFigure("codec.decode.threads.ratio.512", MedianRatio(decodeOne, decode), "x", 2);
 
     const Picture large = Tiled(source, 4000, 3000);
     const std::vector<std::uint8_t> largeFile = EncodeCompressed(encoding, decoding, large, settings);
