@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -48,7 +49,7 @@ public:
     // caller and ends the other threads' work at their next chunk.
     void Work() {
         try {
-            BlockDecoder rebuild(Decoding);
+            BlockDecoder rebuild = RebuildingNetwork();
             std::vector<std::uint16_t> levels;
             for (;;) {
                 std::int64_t chunk = 0;
@@ -84,6 +85,16 @@ public:
     }
 
 private:
+    // The thread's own batch of the decoding network: a batch of blocks takes its layers'
+    // values many times over, which a file's network of very wide layers may not get.
+    BlockDecoder RebuildingNetwork() const {
+        try {
+            return BlockDecoder(Decoding);
+        } catch (const std::bad_alloc&) {
+            throw CompressedFileError("Síť v souboru je příliš velká.");
+        }
+    }
+
     std::int64_t FirstBlock(std::int64_t chunk) const { return std::min(chunk * RowsPerChunk, Grid.Down()) * Grid.Across(); }
 
     // The level of every entry of every block of the chunk, from the stream (its turn). The
