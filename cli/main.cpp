@@ -99,14 +99,14 @@ int main(int argc, char** argv) {
 
     std::string bitsRange = "1-8";
     bool retrain = false, json = false;
-    CLI::App* sweep = app.add_subcommand("sweep", "tabulka kvality pro každý počet bitů vedle JPEG a WebP (CSV)");
+    CLI::App* sweep = app.add_subcommand("sweep", "tabulka kvality pro každý počet bitů vedle JPEG, WebP, AVIF a JPEG XL (CSV)");
     sweep->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
     AddCoderOptions(*sweep, coder, false);
     sweep->add_option("--bits", bitsRange, "bity, jeden počet nebo rozsah A-B")->capture_default_str();
     sweep->add_option("--train-bits", coder.Bits, "bity učení, když se sítě neučí pro každý počet znovu")
         ->capture_default_str();
     sweep->add_flag("--retrain", retrain, "naučit sítě pro každý počet bitů znovu");
-    sweep->add_flag("--json", json, "místo CSV pole JSON");
+    sweep->add_flag("--json", json, "místo CSV objekt JSON: řádky a BD-rate a BD-PSNR proti každému kodeku");
     AddLevelsOption(*sweep, coder.Levels, "coding, training nebo both");
 
     try {
