@@ -10,8 +10,7 @@
 
 namespace {
 
-RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int64_t bytes) {
-    const CodedPicture coded = CodeNearestSize(codec, source, bytes);
+RatePoint PointOf(const CodedPicture& coded, const Picture& source) {
     RatePoint point;
     point.Quality = coded.Quality;
     point.Bytes = static_cast<std::int64_t>(coded.Bytes.size());
@@ -20,6 +19,18 @@ RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int
     point.Ssim = Ssim(source, coded.Decoded);
     return point;
 }
+
+}  // namespace
+
+RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int64_t bytes) {
+    return PointOf(CodeNearestSize(codec, source, bytes), source);
+}
+
+RatePoint MeasureReferenceAtQuality(ReferenceCodec codec, const Picture& source, int quality) {
+    return PointOf(CodePicture(codec, source, quality), source);
+}
+
+namespace {
 
 SweepRow MeasureRow(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                     const PassSettings& settings) {

@@ -72,6 +72,10 @@ struct BaselineDelta {
 // reference codec's points of the same rows, in the order of AllReferenceCodecs.
 std::vector<BaselineDelta> SweepDeltas(const std::vector<SweepRow>& rows, BdFit fit = BdFit::Pchip);
 
+// A reference codec's point at the quality whose file comes nearest `bytes`, or at a quality.
+RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int64_t bytes);
+RatePoint MeasureReferenceAtQuality(ReferenceCodec codec, const Picture& source, int quality);
+
 // "coding" or "training", as the command line names the levels.
 const char* LevelsName(CodeLevels levels);
 
