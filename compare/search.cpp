@@ -28,21 +28,21 @@ CoderSetup DrawCandidate(std::mt19937_64& random, const std::vector<SearchDimens
     return setup;
 }
 
-bool NearATarget(const CoderSetup& setup, const std::vector<double>& targets) {
-    const double nominal = NominalBpp(setup);
+bool NearATarget(const CoderSetup& setup, const std::vector<double>& targets, const Picture& source) {
+    const double expected = ExpectedBpp(setup, source.Width, source.Height);
     return std::any_of(targets.begin(), targets.end(),
-                       [nominal](double target) { return nominal >= target / 3 && nominal <= target * 3; });
+                       [expected](double target) { return expected >= target / 2 && expected <= target * 8; });
 }
 
 // A bracket's candidates: drawn until enough come near a target rate; when the space has
 // hardly any such settings, whatever was drawn.
 std::vector<CoderSetup> DrawBracket(std::mt19937_64& random, const SearchSetup& setup,
-                                    const std::vector<SearchDimension>& space) {
+                                    const std::vector<SearchDimension>& space, const Picture& source) {
     std::vector<CoderSetup> near, any;
     const int tries = setup.Candidates * 1000;
     for (int i = 0; i < tries && static_cast<int>(near.size()) < setup.Candidates; ++i) {
         CoderSetup candidate = DrawCandidate(random, space);
-        if (NearATarget(candidate, setup.TargetBpp))
+        if (NearATarget(candidate, setup.TargetBpp, source))
             near.push_back(candidate);
         else if (static_cast<int>(any.size()) < setup.Candidates)
             any.push_back(candidate);
@@ -171,7 +171,7 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
     SearchResult result;
     for (int bracket = 0; !runner.OutOfTime(); ++bracket) {
         std::vector<SearchTrial> planned;
-        for (const CoderSetup& candidate : DrawBracket(random, setup, space)) {
+        for (const CoderSetup& candidate : DrawBracket(random, setup, space, source)) {
             SearchTrial trial;
             trial.Setup = candidate;
             trial.Bracket = bracket;

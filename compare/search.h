@@ -1,17 +1,19 @@
 // The settings search: many settings of the coder tried on one picture within a time budget,
 // the rate-distortion front of what was tried, and the best setting at each target rate.
 //
-// The strategy is successive halving on the training cycles, bracket after bracket: a
+// The strategy is successive halving on the training cycles, bracket after bracket. A
 // bracket draws `Candidates` settings at random from the search space (compare/
-// search_space.h), each with its own seed, keeping only those whose code rate before entropy
-// coding lies within a factor of three of some target rate (so no time goes on settings that
-// cannot come near one); all are trained for `FirstCycles` cycles and measured; the best
-// third (by rank of rate-distortion front, then nearness to a target rate) is trained again
-// from its seed for three times the cycles, and so on until one is left. Each round costs
-// about as much as the first, so a bracket spends its time evenly between looking wide and
-// training the promising settings long. Brackets follow one another until the budget ends;
-// the trials under way then are stopped and left out. Every trial trains from its seed, so
-// `kavobitmap encode` with its settings gives the same file.
+// search_space.h), each with its own seed, keeping only those whose expected rate (the code
+// before entropy coding and the decoding network's weights) lies near some target rate: from
+// half of it (the file comes to no more) up to eight times it (the range coder may take
+// seven eighths of the codes away), so that no time goes on settings that cannot come near
+// one. All are trained for `FirstCycles` cycles and measured; the best third (by rank of
+// rate-distortion front, then nearness to a target rate) is trained again from its seed for
+// three times the cycles, and so on until one is left. Each round costs about as much as the
+// first, so a bracket spends its time evenly between looking wide and training the promising
+// settings long. Brackets follow one another until the budget ends; the trials under way
+// then are stopped and left out. Every trial trains from its seed, so `kavobitmap encode`
+// with its settings gives the same file.
 #pragma once
 
 #include <atomic>

@@ -44,11 +44,22 @@ std::string NetFromTemplate(const std::string& shape, int inputs) {
     }
 }
 
-double NominalBpp(const CoderSetup& setup) {
-    const CoderShapes shapes = ShapesOf(setup);
-    const std::string& net = shapes.Net;
-    const int code = ParseNumber(net.substr(net.rfind('-') + 1));
-    return static_cast<double>(code) * setup.Bits / (setup.BlockX * setup.BlockY);
+double ExpectedBpp(const CoderSetup& setup, int width, int height) {
+    const std::string& shape = ShapesOf(setup).Decoding;  // the code layer first
+    std::vector<int> sizes;
+    for (std::size_t begin = 0;;) {
+        const std::size_t dash = shape.find('-', begin);
+        sizes.push_back(ParseNumber(shape.substr(begin, dash - begin)));
+        if (dash == std::string::npos) break;
+        begin = dash + 1;
+    }
+    double parameters = 0;
+    for (std::size_t i = 1; i < sizes.size(); ++i)
+        parameters += (sizes[i - 1] + 1.0) * sizes[i];
+    const double pixels = static_cast<double>(width) * height;
+    const double blocks = std::ceil(width / static_cast<double>(setup.BlockX)) *
+                          std::ceil(height / static_cast<double>(setup.BlockY));
+    return (blocks * sizes.front() * setup.Bits + parameters * 64) / pixels;
 }
 
 const std::vector<SearchDimension>& SearchSpace() {

@@ -25,5 +25,7 @@ const std::vector<SearchDimension>& SearchSpace();
 // inputs come first. "2n-n/4" for 12 inputs is "12-24-3".
 std::string NetFromTemplate(const std::string& shape, int inputs);
 
-// The code bits per pixel before entropy coding: code values × bits over the block's pixels.
-double NominalBpp(const CoderSetup& setup);
+// What a setup's file should come to in bits per pixel of a width × height picture, before
+// any training: the code bits of every block (before entropy coding) and 64 bits for every
+// weight and bias of the decoding network, which the file holds exactly.
+double ExpectedBpp(const CoderSetup& setup, int width, int height);

@@ -208,6 +208,61 @@ TEST_F(CliTest, SweepOfTwoBitCountsBesideTheReferenceCodecs) {
     }
 }
 
+// A search of a few seconds on a small picture: its trials, its front, and for each target
+// the best trial no larger than it with a command that makes that trial's file again.
+TEST_F(CliTest, ShortSearchReportsTrialsFrontAndReproducibleBestSettings) {
+    const std::string picture = SharedPicture("coffee-128.bmp");
+    const ProgramRun search =
+        Run({"search", picture, "--time", "4s", "--jobs", "2", "--seed", "3", "--bpp", "1,3", "--json"});
+    ASSERT_EQ(search.ExitCode, 0) << search.Err;
+    const Json json = Json::parse(search.Out);
+    EXPECT_EQ(json["seed"], 3);
+    EXPECT_EQ(json["jobs"], 2);
+    const Json& trials = json["trials"];
+    ASSERT_FALSE(trials.empty());
+    for (const Json& trial : trials)
+        for (const char* key : {"block", "net", "bits", "levels", "cycles", "seed", "bytes", "bpp", "psnr", "ssim",
+                                "seconds"})
+            EXPECT_TRUE(trial.contains(key)) << key;
+    ASSERT_FALSE(json["front"].empty());
+    for (const Json& index : json["front"])
+        EXPECT_LT(index.get<std::size_t>(), trials.size());
+    ASSERT_EQ(json["targets"].size(), 2u);
+    const Json& target = json["targets"][1];
+    EXPECT_EQ(target["bpp"], 3.0);
+    ASSERT_FALSE(target["trial"].is_null());
+    const Json& best = trials[target["trial"].get<std::size_t>()];
+    EXPECT_LE(best["bpp"].get<double>(), 3.0);
+    for (const Json& trial : trials)
+        if (trial["bpp"].get<double>() <= 3.0) {
+            EXPECT_LE(trial["psnr"].get<double>(), best["psnr"].get<double>());
+        }
+    for (const char* codec : {"jpeg", "webp", "avif", "jxl"})
+        EXPECT_GE(target[codec]["quality"].get<int>(), 1) << codec;
+    EXPECT_TRUE(json["bjontegaard"].contains("jxl"));
+
+    // The command, run as it is printed (its words are plain here), writes the trial's file.
+    std::vector<std::string> words;
+    std::istringstream command(target["command"].get<std::string>());
+    for (std::string word; command >> word;)
+        words.push_back(word);
+    ASSERT_EQ(words.front(), "kavobitmap");
+    words.erase(words.begin());
+    const ProgramRun encode = RunInTemp(words);
+    ASSERT_EQ(encode.ExitCode, 0) << encode.Err;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadBytes(Temp(words.back())).size()), best["bytes"].get<std::int64_t>());
+
+    // As text: the trials and the front as tables, then each target with its command.
+    const ProgramRun text = Run({"search", picture, "--time", "1s", "--jobs", "1", "--seed", "3", "--bpp", "2"});
+    ASSERT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_EQ(text.Out.rfind("# ", 0), 0u) << text.Out;
+    EXPECT_NE(text.Out.find("\nbracket,round,block,net,bits,levels,cycles,seed,bytes,bpp,psnr,ssim,seconds\n"),
+              std::string::npos);
+    EXPECT_NE(text.Out.find("# rate-distortion front"), std::string::npos);
+    EXPECT_NE(text.Out.find("# at most 2 bpp"), std::string::npos);
+    EXPECT_NE(text.Out.find("JPEG XL: BD-rate"), std::string::npos);
+}
+
 // ---- encode then decode gives the compression pass's picture, pixel for pixel ----
 
 struct RoundTripCase {

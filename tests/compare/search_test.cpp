@@ -28,7 +28,7 @@ TEST(SearchSpace, TemplatesGiveTheShapeForTheBlock) {
 }
 
 // Every value of every entry makes a setup the coder takes: each block with each shape has a
-// code layer, and the nominal rate is the code bits over the block's pixels.
+// code layer.
 TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
     const std::vector<SearchDimension>& space = SearchSpace();
     std::set<std::string> names;
@@ -49,12 +49,36 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
                 space[3].Apply(setup, "3");
                 const CoderShapes shapes = ShapesOf(setup);
                 ASSERT_GE(shapes.FieldCount, 2) << x << "x" << y << " " << net;
-                const int code = std::stoi(shapes.Net.substr(shapes.Net.rfind('-') + 1));
-                EXPECT_DOUBLE_EQ(NominalBpp(setup), code * 3.0 / (setup.BlockX * setup.BlockY));
             }
     CoderSetup training;
     space[4].Apply(training, "training");
     EXPECT_EQ(training.Levels, CodeLevels::Training);
+}
+
+Picture SmallPhoto();
+
+// The expected rate is what the file comes to at most, and the range coder takes at most
+// seven eighths of it away (codes that hardly vary after a single cycle), from networks whose
+// weights outweigh the codes to codes that outweigh the weights.
+TEST(SearchSpace, ExpectedRateIsNearTheFiles) {
+    const Picture source = SmallPhoto();
+    const struct {
+        int BlockX, BlockY;
+        const char* Net;
+        int Bits;
+    } cases[] = {{1, 1, "3-2", 4}, {2, 2, "12-3", 6}, {4, 4, "48-48-6", 3}, {2, 1, "6-12-1", 8}, {3, 3, "27-2", 2}};
+    for (const auto& c : cases) {
+        CoderSetup setup;
+        setup.BlockX = c.BlockX, setup.BlockY = c.BlockY, setup.Net = c.Net, setup.Bits = c.Bits;
+        setup.Cycles = 1;
+        setup.Seed = 3;
+        KAVO_NETWORK encoding, decoding;
+        TrainCoder(setup, source, encoding, decoding);
+        const double file = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup)).FileBpp;
+        const double expected = ExpectedBpp(setup, source.Width, source.Height);
+        EXPECT_GE(expected, file) << c.Net;
+        EXPECT_LT(expected, file * 8) << c.Net;
+    }
 }
 
 Picture SmallPhoto() {
