@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -69,8 +70,15 @@ public:
         std::vector<std::thread> workers;
         for (int j = 0; j < running.load(); ++j) {
             workers.emplace_back([&] {
-                for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < planned.size();)
-                    if (auto trial = Trial(planned[i], stop)) done[i] = std::move(trial);
+                try {
+                    for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < planned.size();)
+                        if (auto trial = Trial(planned[i], stop)) done[i] = std::move(trial);
+                } catch (...) {
+                    // The first failure ends the round and goes on to the caller.
+                    const std::lock_guard<std::mutex> lock(lock_);
+                    if (!failure_) failure_ = std::current_exception();
+                    stop.store(true);
+                }
                 running.fetch_sub(1);
             });
         }
@@ -80,6 +88,7 @@ public:
         }
         for (std::thread& worker : workers)
             worker.join();
+        if (failure_) std::rethrow_exception(failure_);
         return done;
     }
 
@@ -107,6 +116,7 @@ private:
     Clock::time_point deadline_;
     int& trialsDone_;
     std::mutex lock_;
+    std::exception_ptr failure_;
 };
 
 // How far a rate is from the nearest target, in doublings.

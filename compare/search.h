@@ -56,7 +56,8 @@ struct SearchResult {
 };
 
 // Runs the search. Throws std::invalid_argument (Czech) for no target rates, a rate not
-// above 0, a budget not above 0, fewer than 1 job or candidate, or growth below 2.
+// above 0, a budget not above 0, fewer than 1 job or candidate, or growth below 2; a trial
+// that fails ends the search and its exception comes out of here.
 SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const SearchControl& control = {});
 
 // The trial with the highest PSNR whose file has at most `bpp` bits per pixel; -1 when none.

@@ -181,7 +181,7 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
     EXPECT_EQ(deltas[3].Codec, ReferenceCodec::Jxl);
 }
 
-TEST(Search, CancelEndsItAndBadSetupsAreRefused) {
+TEST(Search, CancelEndsItBadSetupsAreRefusedAndAFailedTrialEndsIt) {
     const Picture source = SmallPhoto();
     SearchSetup setup;
     setup.BudgetSeconds = 600;
@@ -201,6 +201,14 @@ TEST(Search, CancelEndsItAndBadSetupsAreRefused) {
     EXPECT_THROW(refused([](SearchSetup& s) { s.BudgetSeconds = 0; })(), std::invalid_argument);
     EXPECT_THROW(refused([](SearchSetup& s) { s.Jobs = 0; })(), std::invalid_argument);
     EXPECT_THROW(refused([](SearchSetup& s) { s.Growth = 1; })(), std::invalid_argument);
+
+    // A trial that fails on a worker thread ends the search with its error.
+    std::vector<SearchDimension> broken = SmallSpace();
+    broken[3].Values = {"9"};
+    SearchSetup failing = setup;
+    failing.Space = &broken;
+    failing.Jobs = 2;
+    EXPECT_THROW(RunSearch(failing, source), std::invalid_argument);
 }
 
 }  // namespace
