@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iostream>
 
 #include "cli/progress_bar.h"
 #include "codec/compressed_file.h"
@@ -75,6 +76,13 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         {"bits", setup.Bits},
         {"cycles", setup.Cycles},
         {"levels", LevelsName(setup.Levels)},
+        {"rate", setup.Learning.Rate},
+        {"momentum", setup.Learning.Momentum},
+        {"init", NameOf(setup.Learning.Init)},
+        {"optimizer", NameOf(setup.Learning.Optimizer)},
+        {"batch", setup.Learning.Batch},
+        {"schedule", NameOf(setup.Learning.Schedule)},
+        {"backprop", NameOf(setup.Learning.Backprop)},
     };
     json["seed"] = setup.Seed;
     json["psnr"] = Decibels(measures.Psnr);
@@ -86,6 +94,9 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
     json["file_bpp"] = measures.FileBpp;
     json["train_seconds"] = trainSeconds;
     json["coding_seconds"] = measures.CodingSeconds;
+    json["collapsed"] = measures.Learning.Failed();
+    if (measures.Learning.Failed()) std::cerr << "kavobitmap: " << LearningFailureText(measures.Learning)
+                  << " Zkuste --recommended.\n";
     return json;
 }
 
