@@ -61,7 +61,7 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
     command.add_option("--cycles", texts.Cycles, "cykly učení")->capture_default_str();
     command.add_option("--seed", texts.Seed, "počátek náhodných vah; bez něj z hodin (stejné číslo, stejný soubor)");
     command.add_flag("--recommended", texts.Recommended,
-                     "doporučené volby učení (fanin, adam, rate 0.002, cosine, exact); další volby je mění");
+                     "doporučené volby učení (fanin, adam, rate 0.005, batch 8, cosine, exact); další volby je mění");
     command.add_option("--rate", texts.Rate, "rychlost učení (navržená 0.1; pro adam kolem 0.001 až 0.01)");
     command.add_option("--momentum", texts.Momentum, "setrvačnost navrženého kroku, 0 až pod 1 (navržená 0.5)");
     command.add_option("--init", texts.Init, "počáteční váhy: designed (±1) nebo fanin (Glorot podle vstupů a výstupů vrstvy)");

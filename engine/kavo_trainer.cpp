@@ -19,7 +19,7 @@ void ScaleToFanIn(KAVO_NETWORK& network) {
         const KAVO_LAYER& layer = network.Layers[L];
         const int inputs = network.Layers[L - 1].NeuronCount;
         if (layer.NeuronCount <= 0) continue;
-        const double limit = std::sqrt(6.0 / static_cast<double>(std::max(inputs, 0) + layer.NeuronCount));
+        const double limit = 4 * std::sqrt(6.0 / static_cast<double>(std::max(inputs, 0) + layer.NeuronCount));
         for (int n = 0; n < layer.NeuronCount; ++n) {
             KAVO_NEURON& neuron = layer.Neurons[n];
             for (int k = 0; k < neuron.InputCount; ++k)

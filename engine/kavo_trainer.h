@@ -16,7 +16,7 @@
 // LearningInit::FanIn), no changes, PatternCount 0.
 void RestartNetwork(KAVO_NETWORK& network, const LearningOptions& options);
 
-// Scales every weight of layers 1 on by +-sqrt(6 / (inputs + neurons)) of its layer and sets
+// Scales every weight of layers 1 on by 4 sqrt(6 / (inputs + neurons)) of its layer and sets
 // every bias to 0 (the changes stay).
 void ScaleToFanIn(KAVO_NETWORK& network);
 

@@ -22,10 +22,10 @@ bool LearningOptions::IsDesigned() const { return *this == LearningOptions{}; }
 
 LearningOptions RecommendedLearning() {
     LearningOptions options;
-    options.Rate = 0.002;
+    options.Rate = 0.005;
     options.Init = LearningInit::FanIn;
     options.Optimizer = LearningOptimizer::Adam;
-    options.Batch = 1;
+    options.Batch = 8;
     options.Schedule = LearningSchedule::Cosine;
     options.Backprop = LearningBackprop::Exact;
     return options;

@@ -11,9 +11,10 @@
 #include "engine/kavo_network.h"
 
 // The weights a network starts from: the designed draw within +-1, or the same draw scaled
-// by each layer's fan-in and fan-out (Glorot and Bengio's uniform rule, +-sqrt(6 / (in + out)),
-// made for logistic and tanh neurons; He's rule doubles the variance for rectifiers, which
-// logistic neurons do not need), biases 0.
+// to each layer's fan-in and fan-out by Glorot and Bengio's uniform rule for logistic
+// neurons, within +-4 sqrt(6 / (in + out)) (four times the tanh range, as the logistic's
+// slope at 0 is a quarter of tanh's; He's rule is made for rectifiers, whose halving of the
+// variance logistic neurons do not have), biases 0.
 enum class LearningInit { Designed, FanIn };
 
 // The step: the designed one (rate x error term x input plus momentum x the last change),

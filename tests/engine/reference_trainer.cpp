@@ -29,7 +29,7 @@ void ReferenceTrainer::Learn(const KAVO_DATA& input, const KAVO_DATA& target, in
         if (Options.Init == LearningInit::FanIn)
             for (int L = 1; L < Network.LayerCount; ++L) {
                 const double limit =
-                    std::sqrt(6.0 / (Network.Layers[L - 1].NeuronCount + Network.Layers[L].NeuronCount));
+                    4 * std::sqrt(6.0 / (Network.Layers[L - 1].NeuronCount + Network.Layers[L].NeuronCount));
                 for (int n = 0; n < Network.Layers[L].NeuronCount; ++n) {
                     KAVO_NEURON& neuron = Network.Layers[L].Neurons[n];
                     for (int k = 0; k < neuron.InputCount; ++k)

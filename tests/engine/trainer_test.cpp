@@ -140,7 +140,7 @@ TEST(Trainer, FanInStartScalesTheDesignedDraw) {
     fanIn.Init = LearningInit::FanIn;
     RestartNetwork(scaled, fanIn);
     for (int L = 1; L < scaled.LayerCount; ++L) {
-        const double limit = std::sqrt(6.0 / (scaled.Layers[L - 1].NeuronCount + scaled.Layers[L].NeuronCount));
+        const double limit = 4 * std::sqrt(6.0 / (scaled.Layers[L - 1].NeuronCount + scaled.Layers[L].NeuronCount));
         for (int n = 0; n < scaled.Layers[L].NeuronCount; ++n) {
             const KAVO_NEURON& neuron = scaled.Layers[L].Neurons[n];
             EXPECT_EQ(neuron.Bias, 0.0);
