@@ -94,8 +94,10 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
     json["file_bpp"] = measures.FileBpp;
     json["train_seconds"] = trainSeconds;
     json["coding_seconds"] = measures.CodingSeconds;
-    json["collapsed"] = measures.Learning.Failed();
-    if (measures.Learning.Failed()) std::cerr << "kavobitmap: " << LearningFailureText(measures.Learning)
+    // Networks that have not learnt (no cycles) have not failed.
+    const bool collapsed = encoding.PatternCount > 0 && measures.Learning.Failed();
+    json["collapsed"] = collapsed;
+    if (collapsed) std::cerr << "kavobitmap: " << LearningFailureText(measures.Learning)
                   << " Zkuste --recommended.\n";
     return json;
 }
