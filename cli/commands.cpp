@@ -76,14 +76,17 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         {"bits", setup.Bits},
         {"cycles", setup.Cycles},
         {"levels", LevelsName(setup.Levels)},
-        {"rate", setup.Learning.Rate},
-        {"momentum", setup.Learning.Momentum},
-        {"init", NameOf(setup.Learning.Init)},
-        {"optimizer", NameOf(setup.Learning.Optimizer)},
-        {"batch", setup.Learning.Batch},
-        {"schedule", NameOf(setup.Learning.Schedule)},
-        {"backprop", NameOf(setup.Learning.Backprop)},
     };
+    // The learning choices, all of them, where any differs from the designed rule.
+    if (!setup.Learning.IsDesigned()) {
+        json["settings"]["rate"] = setup.Learning.Rate;
+        json["settings"]["momentum"] = setup.Learning.Momentum;
+        json["settings"]["init"] = NameOf(setup.Learning.Init);
+        json["settings"]["optimizer"] = NameOf(setup.Learning.Optimizer);
+        json["settings"]["batch"] = setup.Learning.Batch;
+        json["settings"]["schedule"] = NameOf(setup.Learning.Schedule);
+        json["settings"]["backprop"] = NameOf(setup.Learning.Backprop);
+    }
     json["seed"] = setup.Seed;
     json["psnr"] = Decibels(measures.Psnr);
     json["ssim"] = measures.Ssim;
@@ -96,7 +99,7 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
     json["coding_seconds"] = measures.CodingSeconds;
     // Networks that have not learnt (no cycles) have not failed.
     const bool collapsed = encoding.PatternCount > 0 && measures.Learning.Failed();
-    json["collapsed"] = collapsed;
+    if (collapsed) json["collapsed"] = true;
     if (collapsed) std::cerr << "kavobitmap: " << LearningFailureText(measures.Learning)
                   << " Zkuste --recommended.\n";
     return json;
