@@ -136,7 +136,9 @@ int main(int argc, char** argv) {
             }
             DecodeCommand(input, output, quality);
         } else if (eval->parsed()) {
-            const nlohmann::ordered_json result = EvalCommand(input, Checked(coder));
+            nlohmann::ordered_json result = EvalCommand(input, Checked(coder));
+            // The rows of many pictures share one header: the CSV always has the column.
+            if (csv && !result.contains("collapsed")) result["collapsed"] = false;
             std::cout << (csv ? JsonAsCsv(result) : result.dump(2) + "\n");
         } else if (sweep->parsed()) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
