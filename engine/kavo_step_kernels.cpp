@@ -1,4 +1,5 @@
 // The portable set of the learning choices' loops, and the choice of the set.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
 #include "engine/kavo_step_kernels.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The AVX2 set of the learning choices' loops: four values in the four lanes of a vector,
 // each lane doing exactly the operations of the portable set in the same order (plain
 // multiplies, adds, divisions and square roots, all correctly rounded, nothing fused).
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
 #include "engine/kavo_step_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,6 +1,7 @@
 // The AVX-512 set of the learning choices' loops: eight values in the eight lanes of a
 // vector, each lane doing exactly the operations of the other sets in the same order. A run
 // of values ends on a multiple of four: its last group may be four lanes, masked.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
 #include "engine/kavo_step_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,3 +1,4 @@
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
 #include "engine/learning_options.h"
 
 #include <cmath>
