@@ -1,8 +1,10 @@
 // Command-line values of kavobitmap from arbitrary bytes: the texts of --block, --net, --bits
-// (a count or a range), --levels, --seed and the learning choices (--rate, --momentum, --init,
-// --optimizer, --batch, --schedule, --backprop; an empty line leaves one out), separated by
-// line breaks, and two numbers for --bits and --cycles. What is taken must be a setup the coder can run; the rest must be
+// (a count or a range; also read as search's --bpp), --levels, --seed (also read as search's
+// --time) and the learning choices (--rate, --momentum, --init, --optimizer, --batch,
+// --schedule, --backprop; an empty line leaves one out), separated by line breaks, and two
+// numbers for --bits and --cycles. What is taken must be a setup the coder can run; the rest must be
 // refused with a reason.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -37,6 +39,12 @@ void CheckParsers(const std::vector<std::string>& lines) {
         FUZZ_CHECK(bits->first >= 1 && bits->first <= bits->second && bits->second <= 8);
     if (const auto levels = ParseLevels(lines[3], true)) FUZZ_CHECK(levels->size() == 1 || levels->size() == 2);
     if (const auto seed = ParseSeed(lines[4])) FUZZ_CHECK(ParseSeed(std::to_string(*seed)) == seed);
+    if (const auto rates = ParseRates(lines[2])) {
+        FUZZ_CHECK(!rates->empty());
+        for (const double rate : *rates)
+            FUZZ_CHECK(rate > 0 && std::isfinite(rate));
+    }
+    if (const auto time = ParseDuration(lines[4])) FUZZ_CHECK(*time > 0 && std::isfinite(*time));
 }
 
 }  // namespace
