@@ -17,6 +17,7 @@ PassSettings PassSettingsOf(const CoderSetup& setup) {
     settings.BlockY = setup.BlockY;
     settings.Bits = setup.Bits;
     settings.Levels = setup.Levels;
+    settings.Learning = setup.Learning;
     return settings;
 }
 
@@ -71,6 +72,7 @@ CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const
     measures.EstimateBytes = EstimateBytes(
         EstimateInputOf(source.Width, source.Height, settings, LayerSize(decoding, 0), encoding.SynapseCount));
     measures.EstimateBpp = measures.EstimateBytes * 8 / (static_cast<double>(source.Width) * source.Height);
+    measures.Learning = CheckLearning(encoding, source, measures.Rebuilt, settings);
     measures.FileBpp = BitsPerPixel(static_cast<std::int64_t>(measures.File.size()), source.Width, source.Height);
     return measures;
 }
