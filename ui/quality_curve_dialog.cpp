@@ -19,7 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "codec/compressed_file.h"
+#include "atomicfile/atomic_file.h"
+#include "text/numbers.h"
 #include "ui/base.h"
 #include "ui/chart_range.h"
 #include "ui/compressed_commands.h"
@@ -46,7 +47,7 @@ const QStringList Columns = {
     QStringLiteral("WebP SSIM")};
 
 QStringList RowTexts(const SweepRow& row) {
-    const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals)); };
+    const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals, Infinity)); };
     QStringList texts = {QString::number(row.Bits), QString::number(row.Coder.Bytes), text(row.Coder.Bpp, 3),
                          text(row.Coder.Psnr, 2), text(row.Coder.Ssim, 4)};
     for (const RatePoint* point : {&row.Jpeg, &row.Webp})
@@ -175,7 +176,7 @@ void TQualityCurveDialog::SaveCsv() {
     if (runner_->Running() || runner_->Rows().empty() || !saveDialog_->Execute()) return;
     saveDialog_->FileName = ChangeFileExt(saveDialog_->FileName, ".csv");
     const std::string csv = SweepCsv(runner_->Rows(), pictureName_);
-    WriteFileAtomically(saveDialog_->FileName, {reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
+    SaveFileAtomically(saveDialog_->FileName, csv);
 }
 
 void TQualityCurveDialog::Redraw() {
