@@ -21,5 +21,5 @@ export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppres
 export QT_QPA_PLATFORM=offscreen
 "$dir/tests/engine/kavo_engine_tests" --gtest_brief=1 --gtest_filter='Compute.BusyKeepsPassesOnOneNetworkApart:KernelsTest.ForwardOfItsOwn*'
 "$dir/tests/coder/kavo_coder_tests" --gtest_brief=1 --gtest_filter='*PassThreads*:LearnBlocks.*:*CodeRing*:TrainPass.*:CompressPass.*:Passes.*'
-"$dir/tests/ui/ui_tests" --gtest_brief=1 --gtest_filter='TrainingPass.*:WorkCommands.*:CoderCommands.*:QualityCurve.*:Measures.*:CompressedFile*'
+"$dir/tests/ui/ui_tests" --gtest_brief=1 --gtest_filter='TrainingPass.*:WorkCommands.*:CoderCommands.*:QualityCurve.*:Measures.*:MeasuresWorker.*:WorkerThreads.*:CompressedFile*'
 echo "ThreadSanitizer: no reports"

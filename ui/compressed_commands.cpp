@@ -14,7 +14,7 @@
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
-#include "ui/base.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 #include "ui/picture_measures.h"

@@ -14,7 +14,7 @@
 #include "coder/blocks.h"
 #include "text/numbers.h"
 #include "ui/controls.h"
-#include "ui/base.h"
+#include "ui/form_base.h"
 #include "ui/picture_measures.h"
 
 namespace {

@@ -21,17 +21,17 @@
 
 #include "atomicfile/atomic_file.h"
 #include "text/numbers.h"
-#include "ui/base.h"
 #include "ui/chart_range.h"
 #include "ui/compressed_commands.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 #include "ui/picture_measures.h"
-#include "ui/sweep_runner.h"
+#include "ui/workers/sweep_runner.h"
 
 namespace {
 
