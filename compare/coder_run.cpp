@@ -1,6 +1,7 @@
 #include "compare/coder_run.h"
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -32,10 +33,25 @@ TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETW
     const CoderShapes shapes = ShapesOf(setup);
     if (shapes.FieldCount < 2)
         throw std::invalid_argument("tvar sítě „" + setup.Net + "“ nemá vrstvu kódu (např. 12-15-8).");
-    encoding.Build(shapes.Coding);
-    decoding.Build(shapes.Decoding);
-    SeedRandom(setup.Seed);
     bool startRequest = true;
+    {
+        // Every draw from the program's one random source happens here, under a lock, so that
+        // trainings on several threads at once each get the weights of their own seed. The
+        // new weights are those the pass's restart on the first block would draw, in its
+        // order (the coding network, then the decoding network).
+        static std::mutex randomSource;
+        const std::lock_guard<std::mutex> lock(randomSource);
+        encoding.Build(shapes.Coding);
+        decoding.Build(shapes.Decoding);
+        SeedRandom(setup.Seed);
+        if (setup.Cycles > 0) {
+            for (KAVO_NETWORK* network : {&encoding, &decoding}) {
+                network->RandomizeWeights();
+                network->PatternCount = 0;
+            }
+            startRequest = false;
+        }
+    }
     return TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress, control);
 }
 

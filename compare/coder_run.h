@@ -34,7 +34,8 @@ CoderShapes ShapesOf(const CoderSetup& setup);
 // networks, bit for bit. Throws std::invalid_argument (Czech) for a block side outside
 // 1..9, bits outside 1..8, a negative cycle count or a shape without a code layer.
 // `control` is handed to the training pass: a stop request ends it early (TrainPass's
-// result says so, and is returned).
+// result says so, and is returned). Trainings may run on several threads at once: the
+// networks' weights are drawn under a lock before the pass starts.
 TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                        const TrainProgress& progress = {}, const TrainControl& control = {});
 

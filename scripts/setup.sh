@@ -5,13 +5,14 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-liberation2
-  libjpeg-dev libturbojpeg0-dev libwebp-dev zlib1g-dev
+  libjpeg-dev libturbojpeg0-dev libwebp-dev libavif-dev libjxl-dev zlib1g-dev
   libcli11-dev nlohmann-json3-dev
   parallel ccache
   libgtest-dev
   libfann-dev
   locales
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream libxml2-utils shared-mime-info groff-base
 )
 
 missing=()

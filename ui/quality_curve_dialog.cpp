@@ -18,6 +18,9 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "atomicfile/atomic_file.h"
 #include "text/numbers.h"
@@ -38,20 +41,28 @@ namespace {
 const QString FirstBitsKey = QStringLiteral("QualityCurve/FirstBits");
 const QString LastBitsKey = QStringLiteral("QualityCurve/LastBits");
 
-// The table's columns: the coder's point, then JPEG's and WebP's.
-const QStringList Columns = {
-    QStringLiteral("Bity"),         QStringLiteral("Bajty"),     QStringLiteral("bpp"),
-    QStringLiteral("PSNR dB"),      QStringLiteral("SSIM"),      QStringLiteral("JPEG kvalita"),
-    QStringLiteral("JPEG bpp"),     QStringLiteral("JPEG PSNR"), QStringLiteral("JPEG SSIM"),
-    QStringLiteral("WebP kvalita"), QStringLiteral("WebP bpp"),  QStringLiteral("WebP PSNR"),
-    QStringLiteral("WebP SSIM")};
+// The table's columns: the coder's point, then each reference codec's.
+QStringList MakeColumns() {
+    QStringList columns = {QStringLiteral("Bity"), QStringLiteral("Bajty"), QStringLiteral("bpp"),
+                           QStringLiteral("PSNR dB"), QStringLiteral("SSIM")};
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
+        const QString name = QString::fromLatin1(CodecName(codec));
+        columns << name + QStringLiteral(" kvalita") << name + QStringLiteral(" bpp") << name + QStringLiteral(" PSNR")
+                << name + QStringLiteral(" SSIM");
+    }
+    return columns;
+}
+
+const QStringList Columns = MakeColumns();
 
 QStringList RowTexts(const SweepRow& row) {
     const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals, Infinity)); };
     QStringList texts = {QString::number(row.Bits), QString::number(row.Coder.Bytes), text(row.Coder.Bpp, 3),
                          text(row.Coder.Psnr, 2), text(row.Coder.Ssim, 4)};
-    for (const RatePoint* point : {&row.Jpeg, &row.Webp})
-        texts << QString::number(point->Quality) << text(point->Bpp, 3) << text(point->Psnr, 2) << text(point->Ssim, 4);
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
+        const RatePoint& point = row.Reference(codec);
+        texts << QString::number(point.Quality) << text(point.Bpp, 3) << text(point.Psnr, 2) << text(point.Ssim, 4);
+    }
     return texts;
 }
 
@@ -192,16 +203,15 @@ void TQualityCurveDialog::Redraw() {
     chart_->addAxis(bpp, Qt::AlignBottom);
     chart_->addAxis(psnr, Qt::AlignLeft);
     ChartRange bppRange, psnrRange;
-    const struct {
-        const char* Name;
-        RatePoint SweepRow::*Point;
-    } lines[] = {{"KavoBitmap", &SweepRow::Coder}, {"JPEG", &SweepRow::Jpeg}, {"WebP", &SweepRow::Webp}};
-    for (const auto& line : lines) {
+    // The coder's line, then one for each reference codec.
+    std::vector<std::optional<ReferenceCodec>> lines = {std::nullopt};
+    lines.insert(lines.end(), std::begin(AllReferenceCodecs), std::end(AllReferenceCodecs));
+    for (const std::optional<ReferenceCodec>& line : lines) {
         auto* series = new QLineSeries;
-        series->setName(QString::fromLatin1(line.Name));
+        series->setName(QString::fromLatin1(line ? CodecName(*line) : "KavoBitmap"));
         series->setPointsVisible(true);
         for (const SweepRow& row : runner_->Rows()) {
-            const RatePoint& point = row.*line.Point;
+            const RatePoint& point = line ? row.Reference(*line) : row.Coder;
             // An exact picture's infinite PSNR has no place on the axis.
             if (!std::isfinite(point.Psnr) || !std::isfinite(point.Bpp)) continue;
             series->append(point.Bpp, point.Psnr);
