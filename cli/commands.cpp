@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iostream>
 
 #include "atomicfile/atomic_file.h"
 #include "cli/progress_bar.h"
@@ -77,6 +78,16 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         {"cycles", setup.Cycles},
         {"levels", LevelsName(setup.Levels)},
     };
+    // The learning choices, all of them, where any differs from the designed rule.
+    if (!setup.Learning.IsDesigned()) {
+        json["settings"]["rate"] = setup.Learning.Rate;
+        json["settings"]["momentum"] = setup.Learning.Momentum;
+        json["settings"]["init"] = NameOf(setup.Learning.Init);
+        json["settings"]["optimizer"] = NameOf(setup.Learning.Optimizer);
+        json["settings"]["batch"] = setup.Learning.Batch;
+        json["settings"]["schedule"] = NameOf(setup.Learning.Schedule);
+        json["settings"]["backprop"] = NameOf(setup.Learning.Backprop);
+    }
     json["seed"] = setup.Seed;
     json["psnr"] = Decibels(measures.Psnr);
     json["ssim"] = measures.Ssim;
@@ -87,6 +98,11 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
     json["file_bpp"] = measures.FileBpp;
     json["train_seconds"] = trainSeconds;
     json["coding_seconds"] = measures.CodingSeconds;
+    // Networks that have not learnt (no cycles) have not failed.
+    const bool collapsed = encoding.PatternCount > 0 && measures.Learning.Failed();
+    if (collapsed) json["collapsed"] = true;
+    if (collapsed) std::cerr << "kavobitmap: " << LearningFailureText(measures.Learning)
+                  << " Zkuste --recommended.\n";
     return json;
 }
 

@@ -10,6 +10,7 @@
 #include "coder/picture.h"
 #include "coder/shapes.h"
 #include "engine/kavo_network.h"
+#include "quality/learning_check.h"
 
 struct CoderSetup {
     int BlockX = 2;
@@ -19,6 +20,7 @@ struct CoderSetup {
     int Cycles = 50;
     std::uint64_t Seed = 0;
     CodeLevels Levels = CodeLevels::Coding;
+    LearningOptions Learning;  // how the training pass learns
 };
 
 // Block size, bits and levels of `setup` for the passes and the compressed file.
@@ -49,6 +51,7 @@ struct CoderMeasures {
     double EstimateBpp = 0;
     double FileBpp = 0;
     double CodingSeconds = 0;  // coding the picture into the file
+    LearningCheck Learning;    // whether learning has failed
 };
 
 // Codes `source` with trained networks (compression pass and compressed file, at the

@@ -122,6 +122,8 @@ public:
     double ShownEstimate = 0;
     // The levels the compression pass codes on (Síť → Kódovat na úrovních učení).
     CodeLevels Levels = CodeLevels::Coding;
+    // How the training passes learn (Síť → Nastavení učení…).
+    LearningOptions Learning;
     // The passes' settings as the controls show them: block size, bits, levels.
     PassSettings ReadPassSettings() const;
 

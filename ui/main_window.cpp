@@ -16,6 +16,7 @@
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
 #include "ui/install_measures.h"
+#include "ui/learning_settings.h"
 #include "ui/levels_choice.h"
 #include "ui/quality_curve_dialog.h"
 
@@ -24,7 +25,7 @@ namespace {
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
 std::vector<WindowPart> AddedWindowParts() {
-    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallQualityCurve};
+    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallLearningSettings, InstallQualityCurve};
 }
 
 }  // namespace
