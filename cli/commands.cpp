@@ -4,11 +4,12 @@
 #include <cmath>
 #include <iostream>
 
+#include "atomicfile/atomic_file.h"
 #include "cli/progress_bar.h"
 #include "codec/compressed_file.h"
-#include "compare/csv.h"
 #include "pictureio/picture_loader.h"
 #include "pictureio/picture_writer.h"
+#include "text/csv.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void EncodeCommand(const std::string& picture, const std::string& output, const 
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     Train(setup, source, encoding, decoding);
-    WriteFileAtomically(output, EncodeCompressed(encoding, decoding, source, PassSettingsOf(setup)));
+    SaveFileAtomically(output, EncodeCompressed(encoding, decoding, source, PassSettingsOf(setup)));
 }
 
 void DecodeCommand(const std::string& compressed, const std::string& output, int jpegQuality) {
