@@ -65,10 +65,14 @@ public:
     std::vector<std::optional<SearchTrial>> Run(const std::vector<SearchTrial>& planned, int jobs) {
         std::vector<std::optional<SearchTrial>> done(planned.size());
         std::atomic<std::size_t> next = 0;
-        std::atomic<int> running = std::min(jobs, static_cast<int>(planned.size()));
+        // The count of workers is fixed before any starts: a worker that ends at once (a
+        // failure, an empty round) must not lower the bound of the loop that starts the others,
+        // or `running` would never come down to 0.
+        const int workerCount = std::min(jobs, static_cast<int>(planned.size()));
+        std::atomic<int> running = workerCount;
         std::atomic<bool> stop = false;
         std::vector<std::thread> workers;
-        for (int j = 0; j < running.load(); ++j) {
+        for (int j = 0; j < workerCount; ++j) {
             workers.emplace_back([&] {
                 try {
                     for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < planned.size();)
