@@ -3,11 +3,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "atomicfile/atomic_file.h"
 #include "cli/progress_bar.h"
 #include "codec/compressed_file.h"
-#include "compare/csv.h"
 #include "pictureio/picture_loader.h"
 #include "pictureio/picture_writer.h"
+#include "text/csv.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void EncodeCommand(const std::string& picture, const std::string& output, const 
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     Train(setup, source, encoding, decoding);
-    WriteFileAtomically(output, EncodeCompressed(encoding, decoding, source, PassSettingsOf(setup)));
+    SaveFileAtomically(output, EncodeCompressed(encoding, decoding, source, PassSettingsOf(setup)));
 }
 
 void DecodeCommand(const std::string& compressed, const std::string& output, int jpegQuality) {

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
-#include "compare/csv.h"
+#include "text/csv.h"
 #include "pictureio/picture_loader.h"
 
 namespace {

@@ -58,8 +58,3 @@ CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes);
 // built as every network is, which reseeds the program's random source from the clock:
 // seed it again after decoding where a repeatable run needs it.
 Picture DecodeCompressed(std::span<const std::uint8_t> bytes);
-
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename: an
-// existing file is either kept whole or replaced whole, never half-overwritten. Throws
-// std::runtime_error (Czech message) on failure, leaving no temporary file behind.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -105,21 +105,9 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in) {
 
 const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights};
 
-// Whether the processor has `feature` ("avx2", "avx512f").
-bool Has(const char* feature) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (feature[3] == '2') return __builtin_cpu_supports("avx2");
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
-#else
-    (void)feature;
-    return false;
-#endif
-}
-
 KAVO_KERNELS Best() {
-    if (Has("avx512f")) return KAVO_KERNELS::Avx512;
-    return Has("avx2") ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
+    if (KernelsAvailable(KAVO_KERNELS::Avx512)) return KAVO_KERNELS::Avx512;
+    return KernelsAvailable(KAVO_KERNELS::Avx2) ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
 }
 
 std::atomic<KAVO_KERNELS>& Active() {
@@ -145,14 +133,20 @@ const KAVO_KERNEL_SET& Kernels() {
 KAVO_KERNELS ActiveKernels() { return Active().load(std::memory_order_relaxed); }
 
 bool KernelsAvailable(KAVO_KERNELS kernels) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
     switch (kernels) {
-        case KAVO_KERNELS::Avx512:
-            return Has("avx512f");
+        case KAVO_KERNELS::Avx512:  // its code uses AVX2 too
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
         case KAVO_KERNELS::Avx2:
-            return Has("avx2");
-        default:
+            return __builtin_cpu_supports("avx2");
+        case KAVO_KERNELS::Portable:
             return true;
     }
+    return false;
+#else
+    return kernels == KAVO_KERNELS::Portable;
+#endif
 }
 
 void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count) {

@@ -64,11 +64,13 @@ KAVO_AVX512 inline __m512d ExpCore8(__m512d x) {
     return _mm512_mul_pd(_mm512_mul_pd(y, Pow2x8(k1)), Pow2x8(k2));
 }
 
-// Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1) (as Sigmoid4).
+// Sigmoid: 0 for NaN and below SigmoidLow, 1 above SigmoidHigh, else 1 / (e^-x + 1) (as
+// Sigmoid4).
 KAVO_AVX512 inline __m512d Sigmoid8(__m512d x) {
-    const __mmask8 low = _mm512_cmp_pd_mask(x, Set8(-709.78), _CMP_NGE_UQ);
-    const __mmask8 high = _mm512_cmp_pd_mask(x, Set8(746.0), _CMP_GT_OQ);
-    const __m512d clamped = _mm512_max_pd(_mm512_min_pd(x, Set8(746.0)), Set8(-709.78));
+    using namespace KavoExpConstants;
+    const __mmask8 low = _mm512_cmp_pd_mask(x, Set8(SigmoidLow), _CMP_NGE_UQ);
+    const __mmask8 high = _mm512_cmp_pd_mask(x, Set8(SigmoidHigh), _CMP_GT_OQ);
+    const __m512d clamped = _mm512_max_pd(_mm512_min_pd(x, Set8(SigmoidHigh)), Set8(SigmoidLow));
     const __m512d negated = _mm512_castsi512_pd(
         _mm512_xor_si512(_mm512_castpd_si512(clamped), _mm512_set1_epi64(static_cast<long long>(1ull << 63))));
     const __m512d e = ExpCore8(negated);

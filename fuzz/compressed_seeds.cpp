@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "atomicfile/atomic_file.h"
 #include "codec/compressed_file.h"
 #include "coder/passes.h"
 #include "engine/kavo_network.h"
@@ -38,7 +39,7 @@ void Seed(const std::string& path, const char* coding, const char* decoding, int
     SeedRandom(11);
     bool start = true;
     TrainPass(encoding, decodingNetwork, picture, settings, 3, start, nullptr);
-    WriteFileAtomically(path, EncodeCompressed(encoding, decodingNetwork, picture, settings));
+    SaveFileAtomically(path, EncodeCompressed(encoding, decodingNetwork, picture, settings));
 }
 
 }  // namespace

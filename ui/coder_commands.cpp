@@ -9,10 +9,10 @@
 #include "coder/shapes.h"
 #include "coder/size_estimate.h"
 #include "text/numbers.h"
-#include "ui/base.h"
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
+#include "ui/form_base.h"
 
 void TFormBase::EditNetChange(QObject*) {
     Shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));

@@ -77,7 +77,7 @@ TEST_F(KernelsTest, EveryKernelSetLearnsTheReferenceBits) {
             fast.Build(c.shape);
             FillNetwork(fast, 7);
             KAVO_NETWORK plain;
-            CopyNetwork(fast, plain);
+            ReferenceCopyNetwork(fast, plain);
             KAVO_DATA input(fast.Layers[0].NeuronCount);
             // Every fifth step the target is one value short: the last output is asked 0.
             KAVO_DATA target;
@@ -120,7 +120,7 @@ TEST_F(KernelsTest, SaturatedNeuronsAgreeToo) {
         fast.Build("6-9-5");
         FillNetwork(fast, 3);
         KAVO_NETWORK plain;
-        CopyNetwork(fast, plain);
+        ReferenceCopyNetwork(fast, plain);
         const double inputs[] = {800.0, -800.0, 120.0, -709.0, 1e300, -1e300};
         KAVO_DATA input(6);
         KAVO_DATA target(5);
@@ -160,7 +160,7 @@ TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits) {
         fast.Build("6-5-3");
         FillNetwork(fast, 13);
         KAVO_NETWORK plain;
-        CopyNetwork(fast, plain);
+        ReferenceCopyNetwork(fast, plain);
         KAVO_DATA input(6);
         KAVO_DATA target(3);
         Values values(17);
@@ -211,7 +211,7 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn) {
             run.Build(shape);
             FillNetwork(run, 5);
             KAVO_NETWORK single;
-            CopyNetwork(run, single);
+            ReferenceCopyNetwork(run, single);
             KAVO_DATA input(run.Layers[0].NeuronCount);
             Values values(3);
             int outputMismatches = 0;
@@ -260,7 +260,7 @@ TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork) {
             network.Build(shape);
             FillNetwork(network, 4);
             KAVO_NETWORK untouched;
-            CopyNetwork(network, untouched);
+            ReferenceCopyNetwork(network, untouched);
             KAVO_FORWARD forward(network);
             ASSERT_EQ(forward.LayerCount(), network.LayerCount);
             KAVO_DATA input(network.LayerCount > 0 ? network.Layers[0].NeuronCount : 0);
@@ -278,7 +278,7 @@ TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork) {
                     for (int n = 0; n < forward.Count(L); ++n)
                         mismatches += forward.Outputs(L)[n] != network.Layers[L].Neurons[n].Output;
                 }
-                CopyNetwork(network, untouched);
+                ReferenceCopyNetwork(network, untouched);
             }
             EXPECT_EQ(mismatches, 0);
             EXPECT_EQ(forward.Count(-1), 0);
