@@ -18,13 +18,14 @@
 #include "ui/install_measures.h"
 #include "ui/levels_choice.h"
 #include "ui/quality_curve_dialog.h"
+#include "ui/search_settings_dialog.h"
 
 namespace {
 
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
 std::vector<WindowPart> AddedWindowParts() {
-    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallQualityCurve};
+    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallQualityCurve, InstallSearchSettings};
 }
 
 }  // namespace
