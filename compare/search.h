@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compare/search_space.h"
@@ -65,3 +66,9 @@ int BestAtRate(const std::vector<SearchTrial>& trials, double bpp);
 
 // The front's BD-rate and BD-PSNR against each codec's curve at qualities 5, 15, …, 95.
 std::vector<BaselineDelta> FrontDeltas(const SearchResult& result, const Picture& source);
+
+// Trials as CSV: a header line, then one line per index of `indices` (into `trials`), each
+// beginning with `picture`; numbers with "." whatever the locale, an exact picture's PSNR
+// as "inf", the shape always quoted.
+std::string SearchTrialsCsv(const std::vector<SearchTrial>& trials, const std::vector<std::size_t>& indices,
+                            std::string_view picture);

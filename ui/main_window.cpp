@@ -19,13 +19,15 @@
 #include "ui/learning_settings.h"
 #include "ui/levels_choice.h"
 #include "ui/quality_curve_dialog.h"
+#include "ui/search_settings_dialog.h"
 
 namespace {
 
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
 std::vector<WindowPart> AddedWindowParts() {
-    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallLearningSettings, InstallQualityCurve};
+    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallLearningSettings, InstallQualityCurve,
+            InstallSearchSettings};
 }
 
 }  // namespace
