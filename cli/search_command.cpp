@@ -8,6 +8,7 @@
 #include "cli/progress_bar.h"
 #include "pictureio/picture_loader.h"
 #include "text/csv.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ nlohmann::ordered_json TrialJson(const SearchTrial& trial) {
     json["net"] = trial.Setup.Net;
     json["bits"] = trial.Setup.Bits;
     json["levels"] = LevelsName(trial.Setup.Levels);
+    json["learning"] = trial.Setup.Learning.IsDesigned()                      ? "designed"
+                       : trial.Setup.Learning == RecommendedLearning() ? "recommended"
+                                                                       : "custom";
     json["cycles"] = trial.Setup.Cycles;
     json["seed"] = trial.Setup.Seed;
     json["bytes"] = trial.Point.Bytes;
@@ -67,13 +71,23 @@ std::string Fixed(const nlohmann::ordered_json& value, int decimals) {
 
 }  // namespace
 
+// The learning options that make `options` (nothing for the designed rule).
+std::string LearningArguments(const LearningOptions& options) {
+    if (options.IsDesigned()) return "";
+    if (options == RecommendedLearning()) return " --recommended";
+    return " --rate " + ExactText(options.Rate) + " --momentum " + ExactText(options.Momentum) + " --init " +
+           std::string(NameOf(options.Init)) + " --optimizer " + std::string(NameOf(options.Optimizer)) +
+           " --batch " + std::to_string(options.Batch) + " --schedule " + std::string(NameOf(options.Schedule)) +
+           " --backprop " + std::string(NameOf(options.Backprop));
+}
+
 std::string EncodeCommandLine(const std::string& picture, const std::string& output, const CoderSetup& setup) {
     // Names that begin with a dash come after "--", where no option is looked for.
     const bool dash = picture.starts_with('-') || output.starts_with('-');
     return "kavobitmap encode --block " + BlockText(setup) + " --net " + setup.Net + " --bits " +
            std::to_string(setup.Bits) + " --cycles " + std::to_string(setup.Cycles) + " --seed " +
-           std::to_string(setup.Seed) + " --levels " + LevelsName(setup.Levels) + (dash ? " -- " : " ") +
-           ShellWord(picture) + " " + ShellWord(output);
+           std::to_string(setup.Seed) + " --levels " + LevelsName(setup.Levels) + LearningArguments(setup.Learning) +
+           (dash ? " -- " : " ") + ShellWord(picture) + " " + ShellWord(output);
 }
 
 nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSetup& setup) {

@@ -78,6 +78,11 @@ const std::vector<SearchDimension>& SearchSpace() {
          [](CoderSetup& s, const std::string& v) {
              s.Levels = v == "training" ? CodeLevels::Training : CodeLevels::Coding;
          }},
+        // The designed rule, or the recommended set of learning choices.
+        {"learning", {"designed", "recommended"},
+         [](CoderSetup& s, const std::string& v) {
+             s.Learning = v == "recommended" ? RecommendedLearning() : LearningOptions{};
+         }},
     };
     return space;
 }

@@ -16,7 +16,7 @@ struct SearchDimension {
 };
 
 // The search space: block width and height 1..9, the network shape as a template over the
-// block's X·Y·3 inputs, bits 1..8 and the code levels. Training cycles and seeds are not in
+// block's X·Y·3 inputs, bits 1..8, the code levels and the learning (designed or recommended). Training cycles and seeds are not in
 // the table: the search's schedule gives the cycles and draws a seed for every candidate.
 const std::vector<SearchDimension>& SearchSpace();
 

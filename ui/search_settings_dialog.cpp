@@ -30,6 +30,7 @@
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
+#include "ui/learning_settings.h"
 #include "ui/file_names.h"
 #include "ui/form_base.h"
 #include "ui/handler_guard.h"
@@ -295,6 +296,9 @@ void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup) {
     form.EditNet->setText(QString::fromStdString(setup.Net));
     form.TrackBarBits->setValue(setup.Bits);
     form.EditPocet->setText(QString::number(setup.Cycles));
+    // The learning choices, as Síť → Nastavení učení… would set them.
+    form.Learning = setup.Learning;
+    RememberLearning(setup.Learning);
 }
 
 void InstallSearchSettings(TMainWindow& frame) {

@@ -36,7 +36,7 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
         names.insert(dimension.Name);
         EXPECT_FALSE(dimension.Values.empty()) << dimension.Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels"}));
+    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning"}));
     const auto& xs = space[0].Values;
     const auto& ys = space[1].Values;
     for (const std::string& x : xs)
@@ -53,6 +53,10 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
     CoderSetup training;
     space[4].Apply(training, "training");
     EXPECT_EQ(training.Levels, CodeLevels::Training);
+    space[5].Apply(training, "recommended");
+    EXPECT_EQ(training.Learning, RecommendedLearning());
+    space[5].Apply(training, "designed");
+    EXPECT_TRUE(training.Learning.IsDesigned());
 }
 
 Picture SmallPhoto();

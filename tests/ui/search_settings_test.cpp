@@ -22,6 +22,7 @@
 #include "main_window_test_support.h"
 #include "ui/controls.h"
 #include "ui/form_base.h"
+#include "ui/learning_settings.h"
 #include "ui/search_settings_dialog.h"
 #include "ui/search_settings_runner.h"
 
@@ -121,6 +122,8 @@ TEST_F(SearchSettings, TinySearchFillsFrontTableAndChartAndUseAppliesTheChosenRo
     EXPECT_EQ(form->TrackBarBits->value(), chosen.Bits);
     EXPECT_EQ(form->EditPocet->text(), QString::number(chosen.Cycles));
     EXPECT_EQ(Action("ActionCodeOnTrainingLevels")->isChecked(), chosen.Levels == CodeLevels::Training);
+    EXPECT_EQ(form->Learning, chosen.Learning);
+    EXPECT_EQ(RememberedLearning(), chosen.Learning);
     const bool newShape = chosen.BlockX != 2 || chosen.BlockY != 2 || chosen.Net != "12-9-6";
     EXPECT_EQ(!form->Shape->isHidden(), newShape);
     // Built and trained as it stands.
