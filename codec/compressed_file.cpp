@@ -2,20 +2,30 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
+#include "codec/block_decoder.h"
 #include "codec/byte_io.h"
+#include "codec/encode_checks.h"
+#include "codec/stored_values.h"
 #include "codec/code_models.h"
 #include "codec/file_layout.h"
 #include "codec/range_coder.h"
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
 
-namespace {
+void CheckCodable(const KAVO_NETWORK& encoding, const Picture& source, const PassSettings& settings) {
+    if (!source.IsValid() || source.Width < 1 || source.Height < 1)
+        throw std::invalid_argument("Není co komprimovat: chybí obrázek.");
+    if (std::int64_t{source.Width} * source.Height > MaxCompressedPixels)
+        throw std::invalid_argument("Obrázek je pro komprimovaný soubor příliš velký.");
+    if (settings.BlockX < 1 || settings.BlockY < 1)
+        throw std::invalid_argument("Velikost bloku musí být alespoň 1 x 1.");
+    if (MiddleLayer(encoding) == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
+}
 
-// The layer sizes of `network`, checked to be a plain layered network whose neurons each
-// take every neuron of the layer below, as the file stores it.
-std::vector<int> LayersOf(const KAVO_NETWORK& network) {
+std::vector<int> DecodingLayers(const KAVO_NETWORK& network) {
     std::vector<int> layers;
     for (int L = 0; L < network.LayerCount; ++L) {
         const KAVO_LAYER& layer = network.Layers[L];
@@ -29,55 +39,10 @@ std::vector<int> LayersOf(const KAVO_NETWORK& network) {
     return layers;
 }
 
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network) {
-    ByteWriter writer(out);
-    for (int L = 1; L < network.LayerCount; ++L) {
-        const KAVO_LAYER& layer = network.Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n) {
-            const KAVO_NEURON& neuron = layer.Neurons[n];
-            writer.PutDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                writer.PutDouble(neuron.Weights[k]);
-        }
-    }
-}
-
-// Builds the decoding network of `file` and gives it the file's biases and weights.
-void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
-    try {
-        network.Build(file.Info.DecodingShape);
-    } catch (const std::bad_alloc&) {
-        throw CompressedFileError("Síť v souboru je příliš velká.");
-    }
-    if (network.LayerCount != static_cast<int>(file.Layers.size()))
-        throw CompressedFileError("Tvar sítě v souboru je neplatný.");
-    ByteReader reader(file.Network);
-    for (int L = 0; L < network.LayerCount; ++L) {
-        KAVO_LAYER& layer = network.Layers[L];
-        if (layer.NeuronCount != file.Layers[static_cast<std::size_t>(L)])
-            throw CompressedFileError("Tvar sítě v souboru je neplatný.");
-        for (int n = 0; L > 0 && n < layer.NeuronCount; ++n) {
-            KAVO_NEURON& neuron = layer.Neurons[n];
-            // CheckFile made sure that every value is there.
-            reader.GetDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                reader.GetDouble(neuron.Weights[k]);
-        }
-    }
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings) {
-    if (!source.IsValid() || source.Width < 1 || source.Height < 1)
-        throw std::invalid_argument("Není co komprimovat: chybí obrázek.");
-    if (std::int64_t{source.Width} * source.Height > MaxCompressedPixels)
-        throw std::invalid_argument("Obrázek je pro komprimovaný soubor příliš velký.");
-    if (settings.BlockX < 1 || settings.BlockY < 1)
-        throw std::invalid_argument("Velikost bloku musí být alespoň 1 x 1.");
+    CheckCodable(encoding, source, settings);
     const int mid = MiddleLayer(encoding);
-    if (mid == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
 
     CompressedInfo info;
     info.Width = source.Width;
@@ -86,7 +51,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     info.BlockY = settings.BlockY;
     info.Bits = std::clamp(settings.Bits, 1, 8);
     info.Levels = settings.Levels;
-    const std::vector<int> layers = LayersOf(decoding);
+    const std::vector<int> layers = DecodingLayers(decoding);
     info.CodeSize = LayerSize(decoding, 0);
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
@@ -97,7 +62,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
 
     std::vector<std::uint8_t> out;
     WriteHeader(out, info, layers);
-    WriteNetwork(out, decoding);
+    WriteStoredValues(out, NetworkValuesOf(decoding), layers, WeightPrecision::F64);
 
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
@@ -126,31 +91,36 @@ CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes) { return 
 Picture DecodeCompressed(std::span<const std::uint8_t> bytes) {
     const CheckedFile file = CheckFile(bytes);
     const CompressedInfo& info = file.Info;
-    KAVO_NETWORK decoding;
-    ReadNetwork(file, decoding);
+    std::optional<BlockDecoder> decoder;
+    try {
+        decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights));
+    } catch (const std::bad_alloc&) {
+        throw CompressedFileError("Síť v souboru je příliš velká.");
+    } catch (const std::invalid_argument&) {
+        throw CompressedFileError("Tvar sítě v souboru je neplatný.");
+    }
 
     Picture picture;
     picture.Reset(info.Width, info.Height, 0);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
     const BlockGrid grid(picture, info.BlockX, info.BlockY);
     CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
-    RangeDecoder decoder(file.Codes);
+    RangeDecoder rangeDecoder(file.Codes);
     KAVO_DATA code(info.CodeSize);
-    KAVO_DATA decoded;
     const KAVO_DATA noSource;
-    double errorSum = 0;  // WriteBlock's error against no source, not used
+    double errorSum = 0;  // the error against no source, not used
     grid.ForEach([&](int bx, int by) {
         models.BeginBlock(bx == 0);
         for (int q = 0; q < info.CodeSize; ++q) {
             int level = 0;
-            if (!models.Model(q).Decode(decoder, level))
+            if (!models.Model(q).Decode(rangeDecoder, level))
                 throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
             models.Record(q, level);
             code.Values[q] = quantizer.ValueOfIndex(level);
         }
-        decoding.Compute(code, decoded);
-        WriteBlock(decoded, noSource, bx, by, info.BlockX, info.BlockY, picture, errorSum);
+        decoder->Rebuild(code, noSource, bx, by, info.BlockX, info.BlockY, picture, errorSum);
     });
-    if (decoder.Consumed() != file.Codes.size()) throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
+    if (rangeDecoder.Consumed() != file.Codes.size())
+        throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
     return picture;
 }

@@ -29,7 +29,7 @@ inline bool DecodingWorkFits(std::int64_t blocks, std::int64_t values, std::int6
 struct CheckedFile {
     CompressedInfo Info;
     std::vector<int> Layers;                // neurons of each layer of the decoding network
-    std::span<const std::uint8_t> Network;  // the biases and weights, as docs/file-format.md lays out
+    std::span<const std::uint8_t> Network;  // the biases and weights at Info.Weights, as docs/file-format.md lays out
     std::span<const std::uint8_t> Codes;    // the range-coded codes
 };
 
@@ -43,8 +43,10 @@ std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit);
 // "8-15-12": the layers' sizes joined by "-", as a shape text reads.
 std::string ShapeOfLayers(const std::vector<int>& layers);
 
-// Writes everything before the codes: the magic, version, sizes, levels, the layers.
-void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers);
+// Writes the header: the magic, version, sizes, levels, the layers. A file of version 3
+// follows it with the coder section (codec/coder_section.h).
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers,
+                 int version = CompressedFormatVersion);
 
 // Appends the length of the codes, the codes, and the CRC over all bytes before it.
 void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes);

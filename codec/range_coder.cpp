@@ -1,5 +1,7 @@
 #include "codec/range_coder.h"
 
+#include <cmath>
+
 #include <cassert>
 
 namespace {
@@ -80,6 +82,10 @@ void AdaptiveModel::Update(int symbol) {
             Total += Frequency[s];
         }
     }
+}
+
+double AdaptiveModel::Bits(int symbol) const {
+    return std::log2(static_cast<double>(Total) / Frequency[symbol]);
 }
 
 void AdaptiveModel::Encode(RangeEncoder& encoder, int symbol) {
