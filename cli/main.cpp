@@ -37,6 +37,15 @@ CoderSetup CheckedAndTold(const CoderOptionTexts& texts) {
     return setup;
 }
 
+// The coders `--coder` names where "both" is allowed; the coder's own options then read the
+// networks' ("both" is not a coder of its own).
+std::vector<CoderKind> CheckedCoders(CoderOptionTexts& coder) {
+    const auto coders = ParseCoders(coder.Coder, true);
+    if (!coders) throw UsageError("--coder: čekám network, pca nebo both, ne „" + coder.Coder + "“.");
+    if (coders->size() > 1) coder.Coder = "network";
+    return *coders;
+}
+
 // The sweep's bit range and levels (both choices allowed) beside the coder's options.
 SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bool retrain) {
     const auto bits = ParseBitsRange(bitsRange);
@@ -44,7 +53,9 @@ SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bo
     const auto levels = ParseLevels(coder.Levels, true);
     if (!levels) throw UsageError("--levels: čekám coding, training nebo both, ne „" + coder.Levels + "“.");
     coder.Levels = "coding";  // the levels of the training itself do not matter: the sweep's own are read
+    const std::vector<CoderKind> coders = CheckedCoders(coder);
     SweepSetup setup;
+    setup.Coders = coders;
     setup.Coder = CheckedAndTold(coder);
     setup.FirstBits = bits->first;
     setup.LastBits = bits->second;
@@ -60,6 +71,15 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
     if (withBits) command.add_option("--bits", texts.Bits, "bity kódu, 1 až 8")->capture_default_str();
     command.add_option("--cycles", texts.Cycles, "cykly učení")->capture_default_str();
     command.add_option("--seed", texts.Seed, "počátek náhodných vah; bez něj z hodin (stejné číslo, stejný soubor)");
+    command.add_option("--weights", texts.Weights, "přesnost dekódovací sítě v souboru: f64, f32, f16 nebo q8")
+        ->capture_default_str();
+    command.add_flag("--search", texts.Search, "hledat každému bloku kód, který ho obnoví lépe (dekodér se nemění)");
+    command.add_option("--lambda", texts.Lambda, "při hledání váha bitů kódu proti čtvercové chybě (výchozí 0)");
+}
+
+void AddCoderOption(CLI::App& command, std::string& coder, const char* choices) {
+    command.add_option("--coder", coder, std::string("kodér: ") + choices + " (pca: hlavní komponenty bloků)")
+        ->capture_default_str();
 }
 
 void AddLevelsOption(CLI::App& command, std::string& levels, const char* choices) {
@@ -83,6 +103,7 @@ int main(int argc, char** argv) {
     encode->add_option("OUT", output, "komprimovaný soubor")->required();
     AddCoderOptions(*encode, coder, true);
     AddLevelsOption(*encode, coder.Levels, "coding nebo training");
+    AddCoderOption(*encode, coder.Coder, "network nebo pca");
 
     int quality = 95;
     CLI::App* decode = app.add_subcommand("decode", "dekóduje komprimovaný soubor do obrázku PNG, BMP nebo JPEG");
@@ -95,6 +116,7 @@ int main(int argc, char** argv) {
     eval->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
     AddCoderOptions(*eval, coder, true);
     AddLevelsOption(*eval, coder.Levels, "coding nebo training");
+    AddCoderOption(*eval, coder.Coder, "network, pca nebo both (obojí vedle sebe)");
     eval->add_flag("--csv", csv, "místo JSON řádek CSV se záhlavím");
 
     std::string bitsRange = "1-8";
@@ -108,6 +130,7 @@ int main(int argc, char** argv) {
     sweep->add_flag("--retrain", retrain, "naučit sítě pro každý počet bitů znovu");
     sweep->add_flag("--json", json, "místo CSV pole JSON");
     AddLevelsOption(*sweep, coder.Levels, "coding, training nebo both");
+    AddCoderOption(*sweep, coder.Coder, "network, pca nebo both (řádky obou)");
 
     try {
         app.parse(argc, argv);
@@ -126,7 +149,8 @@ int main(int argc, char** argv) {
             }
             DecodeCommand(input, output, quality);
         } else if (eval->parsed()) {
-            const nlohmann::ordered_json result = EvalCommand(input, Checked(coder));
+            const bool beside = CheckedCoders(coder).size() > 1;
+            const nlohmann::ordered_json result = EvalCommand(input, Checked(coder), beside);
             std::cout << (csv ? JsonAsCsv(result) : result.dump(2) + "\n");
         } else if (sweep->parsed()) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "coder/blocks.h"
 #include "coder/size_estimate.h"
@@ -23,8 +25,7 @@ CoderShapes ShapesOf(const CoderSetup& setup) {
     return DeriveShapes(std::to_string(setup.BlockX), std::to_string(setup.BlockY), setup.Net);
 }
 
-TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
-                       const TrainProgress& progress, const TrainControl& control) {
+void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding) {
     if (setup.BlockX < 1 || setup.BlockX > 9 || setup.BlockY < 1 || setup.BlockY > 9)
         throw std::invalid_argument("blok musí mít strany od 1 do 9 bodů.");
     if (setup.Bits < 1 || setup.Bits > 8) throw std::invalid_argument("počet bitů musí být od 1 do 8.");
@@ -34,6 +35,11 @@ TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETW
         throw std::invalid_argument("tvar sítě „" + setup.Net + "“ nemá vrstvu kódu (např. 12-15-8).");
     encoding.Build(shapes.Coding);
     decoding.Build(shapes.Decoding);
+}
+
+TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
+                       const TrainProgress& progress, const TrainControl& control) {
+    BuildCoder(setup, encoding, decoding);
     SeedRandom(setup.Seed);
     bool startRequest = true;
     return TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress, control);
@@ -58,15 +64,25 @@ double WindowEstimate(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding
 }  // namespace
 
 CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                           const PassSettings& settings) {
+                           const PassSettings& settings, const CodingChoices& choices) {
     CoderMeasures measures;
-    measures.Rebuilt.Reset(source.Width, source.Height);
-    const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
-    measures.ErrorPercent = pass.ValueCount > 0 ? pass.ErrorPercent() : 0;
+    if (choices.AreDefault()) {
+        measures.Rebuilt.Reset(source.Width, source.Height);
+        const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
+        measures.ErrorPercent = pass.ValueCount > 0 ? pass.ErrorPercent() : 0;
 
-    const auto start = std::chrono::steady_clock::now();
-    measures.File = EncodeCompressed(encoding, decoding, source, settings);
-    measures.CodingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto start = std::chrono::steady_clock::now();
+        measures.File = EncodeCompressed(encoding, decoding, source, settings);
+        measures.CodingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        EncodedPicture encoded = EncodeWithChoices(encoding, decoding, source, settings, choices);
+        measures.CodingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        measures.File = std::move(encoded.File);
+        measures.Rebuilt = std::move(encoded.Rebuilt);
+        measures.ErrorPercent =
+            encoded.ValueCount > 0 ? encoded.ErrorSum / static_cast<double>(encoded.ValueCount) * 100 : 0;
+    }
 
     measures.Psnr = Psnr(source, measures.Rebuilt);
     measures.Ssim = Ssim(source, measures.Rebuilt);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/coding_choices.h"
 #include "coder/passes.h"
 #include "coder/picture.h"
 #include "coder/shapes.h"
@@ -19,6 +20,7 @@ struct CoderSetup {
     int Cycles = 50;
     std::uint64_t Seed = 0;
     CodeLevels Levels = CodeLevels::Coding;
+    CodingChoices Coding;  // how the file is coded: decoder precision, linear baseline, code search
 };
 
 // Block size, bits and levels of `setup` for the passes and the compressed file.
@@ -35,6 +37,10 @@ CoderShapes ShapesOf(const CoderSetup& setup);
 // 1..9, bits outside 1..8, a negative cycle count or a shape without a code layer.
 // `control` is handed to the training pass: a stop request ends it early (TrainPass's
 // result says so, and is returned).
+// Builds both networks from the derived shapes without training them (the linear baseline
+// takes only the code size from them). Throws as TrainCoder does.
+void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding);
+
 TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                        const TrainProgress& progress = {}, const TrainControl& control = {});
 
@@ -51,6 +57,8 @@ struct CoderMeasures {
 };
 
 // Codes `source` with trained networks (compression pass and compressed file, at the
-// settings' bits and levels) and measures the result against it.
+// settings' bits and levels) and measures the result against it. With coding choices the
+// rebuilt picture is the one the file decodes to (EncodeWithChoices), and the coding time
+// is that of the file and its picture together.
 CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                           const PassSettings& settings);
+                           const PassSettings& settings, const CodingChoices& choices = {});

@@ -41,6 +41,16 @@ std::vector<RefusalCase> UsageCases() {
         {"SweepBitsBackwards", {"sweep", Tiny, "--bits", "5-3"}, 2, "--bits"},
         {"SweepBitsNine", {"sweep", Tiny, "--bits", "1-9"}, 2, "--bits"},
         {"SweepLevelsUnknown", {"sweep", Tiny, "--levels", "all"}, 2, "--levels"},
+        {"WeightsUnknown", {"encode", Tiny, "@out.kvb", "--weights", "f8"}, 2, "--weights"},
+        {"WeightsUnknownEval", {"eval", Tiny, "--weights", "double"}, 2, "--weights"},
+        {"WeightsUnknownSweep", {"sweep", Tiny, "--weights", "q4"}, 2, "--weights"},
+        {"CoderUnknown", {"encode", Tiny, "@out.kvb", "--coder", "linear"}, 2, "--coder"},
+        {"CoderBothForAFile", {"encode", Tiny, "@out.kvb", "--coder", "both"}, 2, "--coder"},
+        {"CoderUnknownSweep", {"sweep", Tiny, "--coder", "jpeg"}, 2, "--coder"},
+        {"LambdaWithoutSearch", {"encode", Tiny, "@out.kvb", "--lambda", "5"}, 2, "--lambda"},
+        {"LambdaNegative", {"eval", Tiny, "--search", "--lambda", "-1"}, 2, "--lambda"},
+        {"LambdaWithComma", {"encode", Tiny, "@out.kvb", "--search", "--lambda", "0,5"}, 2, "--lambda"},
+        {"LambdaInfinite", {"sweep", Tiny, "--search", "--lambda", "inf"}, 2, "--lambda"},
     };
 }
 
