@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "codec/coding_choices.h"
 #include "coder/shapes.h"
 #include "coder/passes.h"
 #include "engine/kavo_network.h"
@@ -94,6 +95,8 @@ public:
     double ShownEstimate = 0;
     // The levels the compression pass codes on (Síť → Kódovat na úrovních učení).
     CodeLevels Levels = CodeLevels::Coding;
+    // How the compressed file and the quality curve code (Síť → Nastavení kódování…).
+    CodingChoices Coding;
     // The passes' settings as the controls show them: block size, bits, levels.
     PassSettings ReadPassSettings() const;
 

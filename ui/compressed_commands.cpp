@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "ui/base.h"
 #include "ui/controls.h"
@@ -39,7 +40,7 @@ void SaveCompressedClick(TFormBase& form, TFileDialog& dialog, QLabel& label) {
     if (!IsCompressedFileName(dialog.FileName)) dialog.FileName += ".kvb";
     const Picture& source = form.ImageSource->Bitmap;
     const std::vector<std::uint8_t> bytes =
-        EncodeCompressed(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings());
+        EncodeWithChoices(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings(), form.Coding).File;
     WriteFileAtomically(dialog.FileName, bytes);
     label.setText(QString::fromStdString(
         CompressedSizeText(static_cast<std::int64_t>(bytes.size()), form.ShownEstimate, source.Width, source.Height)));

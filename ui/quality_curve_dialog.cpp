@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,6 +37,7 @@ namespace {
 
 const QString FirstBitsKey = QStringLiteral("QualityCurve/FirstBits");
 const QString LastBitsKey = QStringLiteral("QualityCurve/LastBits");
+const QString BaselineKey = QStringLiteral("QualityCurve/PcaBaseline");
 
 // The table's columns: the coder's point, then JPEG's and WebP's.
 const QStringList Columns = {
@@ -44,6 +46,11 @@ const QStringList Columns = {
     QStringLiteral("JPEG bpp"),     QStringLiteral("JPEG PSNR"), QStringLiteral("JPEG SSIM"),
     QStringLiteral("WebP kvalita"), QStringLiteral("WebP bpp"),  QStringLiteral("WebP PSNR"),
     QStringLiteral("WebP SSIM")};
+
+// The column naming each row's coder, when the linear baseline's rows are shown too.
+const QString CoderColumn = QStringLiteral("Kodér");
+
+QString CoderText(CoderKind coder) { return coder == CoderKind::Pca ? QStringLiteral("PCA") : QStringLiteral("síť"); }
 
 QStringList RowTexts(const SweepRow& row) {
     const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals)); };
@@ -62,6 +69,8 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     pictureName_ = QFileInfo(QString::fromStdString(form.SourceFileName)).fileName().toStdString();
     runner_ = new TSweepRunner(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, form.ReadPassSettings(),
                                threads, this);
+    runner_->SetCoding(form.Coding, {form.Coding.Coder});
+    pcaCoder_ = form.Coding.Coder == CoderKind::Pca;
 
     auto* layout = new QVBoxLayout(this);
     auto* controls = new QHBoxLayout;
@@ -81,6 +90,11 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
         made->setAutoDefault(false);
         return made;
     };
+    baseline_ = new QCheckBox(QStringLiteral("i lineární základ (PCA)"), this);
+    baseline_->setObjectName(QStringLiteral("CheckPcaBaseline"));
+    baseline_->setToolTip(QStringLiteral("Vedle sítí hlavní komponenty bloků se stejným kódem, bity a entropickým kódérem"));
+    baseline_->setChecked(!pcaCoder_ && settings.value(BaselineKey, false).toBool());
+    baseline_->setEnabled(!pcaCoder_);
     start_ = button("ButtonStart", QStringLiteral("Spustit"));
     cancel_ = button("ButtonCancel", QStringLiteral("Zrušit"));
     saveCsv_ = button("ButtonSaveCsv", QStringLiteral("Uložit CSV…"));
@@ -92,6 +106,7 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     controls->addWidget(firstBits_);
     controls->addWidget(new QLabel(QStringLiteral("do"), this));
     controls->addWidget(lastBits_);
+    controls->addWidget(baseline_);
     controls->addWidget(start_);
     controls->addWidget(cancel_);
     controls->addWidget(progress_, 1);
@@ -137,8 +152,17 @@ void TQualityCurveDialog::Start() {
     QSettings settings;
     settings.setValue(FirstBitsKey, first);
     settings.setValue(LastBitsKey, last);
+    const bool beside = baseline_->isChecked() && !pcaCoder_;
+    if (!pcaCoder_) settings.setValue(BaselineKey, beside);
+    std::vector<CoderKind> coders = {pcaCoder_ ? CoderKind::Pca : CoderKind::Network};
+    if (beside) coders.push_back(CoderKind::Pca);
+    runner_->SetCoding(runner_->Choices(), coders);
     table_->setRowCount(0);
-    progress_->setRange(0, last - first + 1);
+    QStringList columns = Columns;
+    if (beside) columns << CoderColumn;
+    table_->setColumnCount(static_cast<int>(columns.size()));
+    table_->setHorizontalHeaderLabels(columns);
+    progress_->setRange(0, (last - first + 1) * static_cast<int>(coders.size()));
     progress_->setValue(0);
     state_->setText(QStringLiteral("Probíhá…"));
     start_->setEnabled(false);
@@ -150,7 +174,9 @@ void TQualityCurveDialog::Start() {
 
 void TQualityCurveDialog::AddRow(int index) {
     table_->insertRow(index);
-    const QStringList texts = RowTexts(runner_->Rows()[static_cast<std::size_t>(index)]);
+    const SweepRow& row = runner_->Rows()[static_cast<std::size_t>(index)];
+    QStringList texts = RowTexts(row);
+    if (table_->columnCount() > Columns.size()) texts << CoderText(row.Kind);
     for (int column = 0; column < texts.size(); ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -191,15 +217,26 @@ void TQualityCurveDialog::Redraw() {
     chart_->addAxis(bpp, Qt::AlignBottom);
     chart_->addAxis(psnr, Qt::AlignLeft);
     ChartRange bppRange, psnrRange;
+    // The coder's own line (the networks', or the baseline's when it codes), the baseline
+    // beside the networks when asked for, and JPEG's and WebP's at the sizes of the first.
+    const CoderKind own = pcaCoder_ ? CoderKind::Pca : CoderKind::Network;
+    const bool beside = std::any_of(runner_->Rows().begin(), runner_->Rows().end(),
+                                    [own](const SweepRow& row) { return row.Kind != own; });
     const struct {
-        const char* Name;
+        QString Name;
         RatePoint SweepRow::*Point;
-    } lines[] = {{"KavoBitmap", &SweepRow::Coder}, {"JPEG", &SweepRow::Jpeg}, {"WebP", &SweepRow::Webp}};
+        CoderKind Rows;
+    } lines[] = {{pcaCoder_ ? QStringLiteral("KavoBitmap PCA") : QStringLiteral("KavoBitmap"), &SweepRow::Coder, own},
+                 {QStringLiteral("PCA"), &SweepRow::Coder, CoderKind::Pca},
+                 {QStringLiteral("JPEG"), &SweepRow::Jpeg, own},
+                 {QStringLiteral("WebP"), &SweepRow::Webp, own}};
     for (const auto& line : lines) {
+        if (&line == &lines[1] && !beside) continue;
         auto* series = new QLineSeries;
-        series->setName(QString::fromLatin1(line.Name));
+        series->setName(line.Name);
         series->setPointsVisible(true);
         for (const SweepRow& row : runner_->Rows()) {
+            if (row.Kind != line.Rows) continue;
             const RatePoint& point = row.*line.Point;
             // An exact picture's infinite PSNR has no place on the axis.
             if (!std::isfinite(point.Psnr) || !std::isfinite(point.Bpp)) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "coder/network_copy.h"
 #include "engine/kavo_network.h"
@@ -35,18 +36,24 @@ TSweepRunner::~TSweepRunner() {
     Join();
 }
 
+void TSweepRunner::SetCoding(const CodingChoices& choices, std::vector<CoderKind> coders) {
+    if (Running() || coders.empty()) return;
+    choices_ = choices;
+    coders_ = std::move(coders);
+}
+
 void TSweepRunner::Start(int firstBits, int lastBits) {
     if (Running()) return;
     cancel_.store(false);
     rows_.clear();
     error_.clear();
     cancelled_ = false;
-    total_ = std::max(lastBits - firstBits + 1, 0);
+    total_ = std::max(lastBits - firstBits + 1, 0) * static_cast<int>(coders_.size());
     if (total_ == 0) {
         emit Finished();
         return;
     }
-    const int count = std::min(total_, static_cast<int>(networks_.size()));
+    const int count = std::min(std::max(lastBits - firstBits + 1, 0), static_cast<int>(networks_.size()));
     {
         const std::lock_guard<std::mutex> lock(shared_.Lock);
         shared_.Bits.clear();
@@ -70,6 +77,8 @@ void TSweepRunner::Work(Networks& networks) {
     setup.Coder.BlockX = settings_.BlockX;
     setup.Coder.BlockY = settings_.BlockY;
     setup.Levels = {settings_.Levels};
+    setup.Coder.Coding = choices_;
+    setup.Coders = coders_;
     SweepControl control;
     control.Cancel = &cancel_;
     for (;;) {
@@ -110,6 +119,7 @@ void TSweepRunner::Collect() {
     for (const SweepRow& row : rows) {
         const auto at = std::upper_bound(rows_.begin(), rows_.end(), row.Bits,
                                          [](int bits, const SweepRow& r) { return bits < r.Bits; });
+        // A bit count's rows come together, in the coders' order: each goes after those of its bits.
         const auto index = static_cast<int>(at - rows_.begin());
         rows_.insert(at, row);
         emit RowAdded(index);
