@@ -7,7 +7,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # The normal build and its tests.
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build/release --output-on-failure --no-tests=error -j "$(nproc)"
+ctest --test-dir build/release --output-on-failure --no-tests=error --timeout 600 -j "$(nproc)"
 
 # The same tests built with AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
 scripts/test-sanitize.sh build/asan

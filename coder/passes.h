@@ -59,7 +59,7 @@ struct TrainControl {
 // cleared. A negative cycle count throws std::invalid_argument (Czech message) before any learning and before the
 // progress callback. Block pixels outside `source` repeat its last column and row. With no blocks (no picture, a block
 // side below 1) nothing is learnt, `startRequest` keeps its value, and the progress callback and PatternCount follow as
-// usual. A stop request (control.Stop) ends the pass at the next block boundary: both networks keep the blocks they
+// usual (a stop request ends them before the next cycle). A stop request (control.Stop) ends the pass at the next block boundary: both networks keep the blocks they
 // have learnt, the same blocks for both, so that the networks and PatternCount are those of a pass that had only those
 // blocks to learn; no further progress call follows, and Stopped is set when blocks were left unlearnt.
 TrainResult TrainPass(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,

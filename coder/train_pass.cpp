@@ -231,8 +231,12 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
     const PassControl passControl(control);
     Report(progress, 0, cycles);
     if (count <= 0 || cycles <= 0) {
-        for (int cycle = 0; cycle < cycles; ++cycle)
+        // Nothing to learn: the cycles only count, and a stop request ends them as it would
+        // at a block (a pass of endless cycles without a picture stops too).
+        for (int cycle = 0; cycle < cycles; ++cycle) {
+            if (passControl.StopAsked()) return true;
             Report(progress, cycle + 1, cycles);
+        }
         return false;
     }
     const Lesson lesson{count, fill, codeStep, cycles, progress, passControl};

@@ -1,4 +1,6 @@
 // The program's exponential and the logistic function in their scalar form.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
+
 #include "engine/kavo_kernels.h"
 
 #include "engine/kavo_exp_constants.h"

@@ -1,5 +1,7 @@
 // The portable set of the engine's inner loops, and the choice of the set when the program
 // starts.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
+
 #include "engine/kavo_kernels.h"
 
 #include <atomic>

@@ -3,6 +3,8 @@
 // multiplies and adds, no fused multiply-add), so the two sets agree bit for bit.
 // Every function here carries the AVX2 target itself; the rest of the program stays
 // baseline x86-64 and calls in only where the processor has AVX2.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
+
 #include "engine/kavo_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)

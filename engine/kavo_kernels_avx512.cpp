@@ -5,6 +5,8 @@
 // takes the upper half of a vector as zeros, which are neither read from nor written to
 // the layer (rows of such layers are 32-byte aligned only, so the loads and stores are the
 // unaligned ones). The rare steps of zero inputs are the AVX2 set's.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
+
 #include "engine/kavo_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)

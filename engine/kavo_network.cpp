@@ -1,3 +1,5 @@
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
+
 #include "engine/kavo_network.h"
 
 #include "engine/kavo_kernels.h"

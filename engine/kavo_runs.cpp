@@ -1,5 +1,7 @@
 // Runs over a network beside its own Learn and Compute: the learning step in halves, and a
 // forward computation into storage of its own.
+#include "engine/no_contraction.h"  // first: before any arithmetic, also of headers
+
 #include "engine/kavo_network.h"
 
 #include "engine/kavo_kernels.h"

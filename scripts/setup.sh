@@ -12,6 +12,7 @@ packages=(
   libfann-dev
   locales
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream libxml2-utils shared-mime-info groff-base
 )
 
 missing=()

@@ -7,4 +7,4 @@ dir=${1:-$root/build/asan}
 source "$root/scripts/sanitizer-env.sh"
 export QT_QPA_PLATFORM=offscreen
 "$root/scripts/build-sanitize.sh" "$dir"
-ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
+ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 600 -j "$(nproc)"

@@ -7,6 +7,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // QSettings keeps what the window remembers under these names.
     setOrganizationName(QStringLiteral("Kavo"));
     setApplicationName(QString::fromUtf8(ApplicationTitle));
+    setApplicationVersion(QStringLiteral(KAVO_VERSION));
     setWindowIcon(ApplicationIcon());
 }
 

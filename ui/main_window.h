@@ -73,6 +73,8 @@ public:
     // Loads a file dropped on the window: a picture as the picture button, a network file
     // as the network button, a work file as Otevřít práci; other files are refused.
     void DropFile(const QString& fileName);
+    // Opens the file named on the command line as a dropped one (one at the most).
+    void OpenFromCommandLine(const QStringList& files);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -85,6 +85,15 @@ void TMainWindow::DropFile(const QString& fileName) {
     UpdateActions();
 }
 
+void TMainWindow::OpenFromCommandLine(const QStringList& files) {
+    if (files.isEmpty()) return;
+    if (files.size() > 1) {
+        ShowError("Na příkazové řádce zadejte jen jeden soubor.");
+        return;
+    }
+    DropFile(files.first());
+}
+
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event) {
     // Nothing is taken while a pass runs; otherwise any one file is taken, and DropFile
     // says why when it is not one the window opens.

@@ -353,6 +353,25 @@ TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock) {
     }
 }
 
+// Without blocks the cycles only count, and a stop request still ends them: a pass of
+// endless cycles without a picture must not run on for ever.
+TEST(LearnBlocks, StopEndsCyclesWithoutBlocks) {
+    NetworkPairs nets("12-8-12", "8-12");
+    std::atomic<bool> stop{false};
+    bool start = false;
+    Progress progress;
+    const bool stopped = LearnBlocks(
+        nets.Encoding, nets.Decoding, 0, [](std::int64_t, KAVO_DATA&) {}, 0.5, 1'000'000'000, start,
+        [&](int done, int total) {
+            progress.emplace_back(done, total);
+            if (done == 3) stop = true;
+        },
+        PassThreadsAuto, TrainControl{&stop, nullptr});
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(progress, (Progress{{0, 1'000'000'000}, {1, 1'000'000'000}, {2, 1'000'000'000}, {3, 1'000'000'000}}));
+    nets.ExpectAlike();
+}
+
 // An exception on the second thread ends the pass and reaches the caller.
 TEST(LearnBlocks, ExceptionOfTheSecondThreadReachesTheCaller) {
     NetworkPairs nets("12-8-12", "8-12");

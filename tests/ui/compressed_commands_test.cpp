@@ -13,6 +13,7 @@
 
 #include "coder/code_levels.h"
 #include "main_window_test_support.h"
+#include "ui/command_line.h"
 #include "ui/compressed_commands.h"
 #include "ui/controls.h"
 
@@ -100,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(Levels, SavedAndOpened, ::testing::Values(CodeLevels::C
                          [](const auto& info) {
                              return std::string(info.param == CodeLevels::Coding ? "Coding" : "Training");
                          });
+
+// The menu entry and a file manager start the window with the file to open: it opens as a
+// dropped file does; more than one is refused and changes nothing.
+TEST_F(CompressedFile, AFileNamedOnTheCommandLineOpensAsADroppedOne) {
+    Trained();
+    const PictureState saved = StateOf(form->ImageDestination->Bitmap);
+    SaveCompressed(TempPath("coffee.kvb"));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    const QString file = QString::fromStdString(TempPath("coffee.kvb"));
+    LoadPicture(SharedPicture("tiny-10x10.bmp"));
+
+    main->OpenFromCommandLine(FilesFromCommandLine({QStringLiteral("KavoBitmap"), file}));
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(StateOf(form->ImageSource->Bitmap), saved);
+    EXPECT_EQ(form->SourceFileName, file.toStdString());
+
+    LoadPicture(SharedPicture("tiny-10x10.bmp"));
+    const WindowSnapshot before = Snapshot();
+    main->OpenFromCommandLine(FilesFromCommandLine({QStringLiteral("KavoBitmap"), file, file}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.front().find("jen jeden"), std::string::npos) << errors.front();
+    EXPECT_EQ(Snapshot(), before);
+
+    errors.clear();
+    main->OpenFromCommandLine(FilesFromCommandLine({QStringLiteral("KavoBitmap")}));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Snapshot(), before);
+}
 
 TEST_F(CompressedFile, SavingNeedsAPictureAndNetworksWithACodeLayer) {
     QAction* save = Action("ActionSaveCompressed");

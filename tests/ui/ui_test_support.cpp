@@ -1,7 +1,9 @@
 #include "ui_test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,7 +13,11 @@
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 
-std::string SharedPicture(const std::string& name) { return std::string(KAVO_PICTURES_DIR) + "/" + name; }
+std::string SharedPicture(const std::string& name) {
+    const std::string path = std::string(KAVO_PICTURES_DIR) + "/" + name;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(path))) << "no test picture " << path;
+    return path;
+}
 
 PictureState StateOf(const Picture& picture) { return {picture.Width, picture.Height, picture.Rgb}; }
 
@@ -31,13 +37,32 @@ void FormTest::SetUp() {
         return true;
     });
     Dragging = false;
+    // Nothing waits for ever: a test still in the event loop after the limit fails, and every
+    // pass it started is stopped (again each second, should it start another).
+    watchdogFired_ = false;
+    watchdog_.setSingleShot(false);
+    watchdog_.setInterval(WatchdogMilliseconds);
+    QObject::connect(&watchdog_, &QTimer::timeout, [this] { WatchdogFired(); });
+    watchdog_.start();
     window.reset(CreateWindow());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(errors.empty()) << errors.front();
 }
 
+void FormTest::WatchdogFired() {
+    if (!watchdogFired_)
+        ADD_FAILURE() << "the test waited in the event loop for more than " << WatchdogMilliseconds / 1000
+                      << " s: its passes are stopped";
+    watchdogFired_ = true;
+    watchdog_.setInterval(1000);
+    if (form) form->StopPass();
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+}
+
 void FormTest::TearDown() {
+    watchdog_.stop();
+    QObject::disconnect(&watchdog_, nullptr, nullptr, nullptr);
     EXPECT_TRUE(answers_.empty()) << "dialog answers left unused";
     window.reset();
     form = nullptr;

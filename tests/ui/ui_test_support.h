@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -71,6 +72,14 @@ protected:
     std::vector<std::string> dialogsAsked;  // object names of the dialogs shown
     QTemporaryDir temp;
 
+    // How long a window test may wait in the event loop (a pass, a worker, a dialog) before
+    // the watchdog fails it and stops what runs.
+    static constexpr int WatchdogMilliseconds = 60'000;
+
 private:
+    void WatchdogFired();
+
+    QTimer watchdog_;
+    bool watchdogFired_ = false;
     std::deque<std::optional<std::optional<std::string>>> answers_;
 };
