@@ -17,15 +17,30 @@ BlockDecoder::BlockDecoder(CoderKind kind, const std::vector<int>& layers, std::
         Decoded.Resize(Outputs);
         return;
     }
-    Network.Build(ShapeOfLayers(layers));
-    if (Network.LayerCount != static_cast<int>(layers.size()))
+    Own.Build(ShapeOfLayers(layers));
+    if (Own.LayerCount != static_cast<int>(layers.size()))
         throw std::invalid_argument("the network's shape differs from the layers");
-    std::size_t at = 0;
-    for (int L = 0; L < Network.LayerCount; ++L) {
-        KAVO_LAYER& layer = Network.Layers[L];
-        if (layer.NeuronCount != layers[static_cast<std::size_t>(L)])
+    for (int L = 0; L < Own.LayerCount; ++L)
+        if (Own.Layers[L].NeuronCount != layers[static_cast<std::size_t>(L)])
             throw std::invalid_argument("the network's shape differs from the layers");
-        for (int n = 0; L > 0 && n < layer.NeuronCount; ++n) {
+    SetValues(Own, values);
+}
+
+BlockDecoder::BlockDecoder(KAVO_NETWORK& network, std::span<const double> values)
+    : Kind(CoderKind::Network), Network(&network), Borrowed(NetworkValuesOf(network)) {
+    if (Borrowed.size() != values.size()) throw std::invalid_argument("values do not fit the network");
+    SetValues(network, values);
+}
+
+BlockDecoder::~BlockDecoder() {
+    if (Network != &Own) SetValues(*Network, Borrowed);
+}
+
+void BlockDecoder::SetValues(KAVO_NETWORK& network, std::span<const double> values) {
+    std::size_t at = 0;
+    for (int L = 1; L < network.LayerCount; ++L) {
+        KAVO_LAYER& layer = network.Layers[L];
+        for (int n = 0; n < layer.NeuronCount; ++n) {
             KAVO_NEURON& neuron = layer.Neurons[n];
             neuron.Bias = values[at++];
             for (int k = 0; k < neuron.InputCount; ++k)
@@ -36,7 +51,7 @@ BlockDecoder::BlockDecoder(CoderKind kind, const std::vector<int>& layers, std::
 
 void BlockDecoder::Decode(const KAVO_DATA& code, KAVO_DATA& decoded) {
     if (Kind == CoderKind::Network) {
-        Network.Compute(code, decoded);
+        Network->Compute(code, decoded);
         return;
     }
     if (decoded.Count != Outputs) decoded.Resize(Outputs);

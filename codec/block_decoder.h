@@ -18,6 +18,15 @@ public:
     // do not fit, std::bad_alloc for one too large to build.
     BlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values);
 
+    // The decoding network `network` itself with `values` (of its own layers) in place of its
+    // biases and weights until the decoder ends, when it gets its own back to the bit. Nothing
+    // is built, so nothing draws from the random source: for encoders on worker threads. The
+    // network must not be used otherwise meanwhile.
+    BlockDecoder(KAVO_NETWORK& network, std::span<const double> values);
+    ~BlockDecoder();
+    BlockDecoder(const BlockDecoder&) = delete;
+    BlockDecoder& operator=(const BlockDecoder&) = delete;
+
     // Rebuilds one block from its code values. Each output of the linear decoder is its
     // bias plus weight 0 times value 0, plus weight 1 times value 1, ... in that order.
     void Decode(const KAVO_DATA& code, KAVO_DATA& decoded);
@@ -28,8 +37,13 @@ public:
                  Picture& picture, double& errorSum);
 
 private:
+    // Gives the network `values` in file order.
+    static void SetValues(KAVO_NETWORK& network, std::span<const double> values);
+
     CoderKind Kind;
-    KAVO_NETWORK Network;
+    KAVO_NETWORK Own;
+    KAVO_NETWORK* Network = &Own;
+    std::vector<double> Borrowed;  // the borrowed network's own values, given back at the end
     int Inputs = 0;
     int Outputs = 0;
     std::vector<double> Linear;  // per output: bias, then one weight per code entry

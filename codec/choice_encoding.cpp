@@ -62,7 +62,13 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
         decoderValues = NetworkValuesOf(decoding);
     }
     const std::vector<double> stored = RoundedToStored(decoderValues, layers, choices.Weights);
-    BlockDecoder decoder(choices.Coder, layers, stored);
+    // The network's own values stand in for the stored ones while it codes: no network is
+    // built, so nothing draws from the random source (sweeps code on worker threads).
+    std::optional<BlockDecoder> decoder;
+    if (pca)
+        decoder.emplace(CoderKind::Pca, layers, stored);
+    else
+        decoder.emplace(decoding, stored);
 
     std::vector<std::uint8_t>& out = result.File;
     WriteHeader(out, info, layers, CoderSectionVersion);
@@ -76,7 +82,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
     CodeModels models(codeSize, quantizer.MaxIndex() + 1, grid.Across());
-    CodeSearch search(decoder, source, quantizer, settings.BlockX, settings.BlockY, choices.Lambda);
+    CodeSearch search(*decoder, source, quantizer, settings.BlockX, settings.BlockY, choices.Lambda);
     result.Rebuilt.Reset(source.Width, source.Height);
     const int mid = MiddleLayer(encoding);
     const int middleCount = LayerSize(encoding, mid);
@@ -105,7 +111,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
         }
         // The error is taken against the block as the compression pass fills it.
         if (pca) FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
-        decoder.Rebuild(code, block, bx, by, settings.BlockX, settings.BlockY, result.Rebuilt, result.ErrorSum);
+        decoder->Rebuild(code, block, bx, by, settings.BlockX, settings.BlockY, result.Rebuilt, result.ErrorSum);
     });
     encoder.Finish();
     WriteCodesAndCrc(out, codes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/block_decoder.h"
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "tests/codec/codec_test_helpers.h"
@@ -135,6 +136,7 @@ TEST(CodingChoices, LowerPrecisionsGiveSmallerFiles) {
     const PassSettings settings = CodecSettings(4, 4, 4);
     TrainedNetworks nets("48-24-8-24-48", "8-24-48", source, settings, 1, 2);
     std::size_t previous = EncodeCompressed(nets.Encoding, nets.Decoding, source, settings).size();
+    const std::vector<double> own = NetworkValuesOf(nets.Decoding);
     for (WeightPrecision weights : {WeightPrecision::F32, WeightPrecision::F16, WeightPrecision::Q8}) {
         SCOPED_TRACE(PrecisionName(weights));
         const std::size_t size =
@@ -142,6 +144,8 @@ TEST(CodingChoices, LowerPrecisionsGiveSmallerFiles) {
                 .File.size();
         EXPECT_LT(size, previous);
         previous = size;
+        // The network coded with the stored values in place of its own and has its own back.
+        EXPECT_EQ(NetworkValuesOf(nets.Decoding), own);
     }
 }
 
