@@ -14,6 +14,9 @@ fi
 if [ -x build/release/bench/kavo_bench_codec ]; then
   build/release/bench/kavo_bench_codec
 fi
+if [ -x build/release/bench/kavo_bench_search ]; then
+  build/release/bench/kavo_bench_search --reps 1
+fi
 if [ -x build/release/bench/kavo_bench_window ]; then
   build/release/bench/kavo_bench_window
 fi

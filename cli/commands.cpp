@@ -132,8 +132,30 @@ SweepResult SweepCommand(const std::string& picture, const SweepSetup& setup) {
     return RunSweep(setup, source, encoding, decoding, control);
 }
 
+namespace {
+
+// A delta's value, or null beside the reason there is none.
+void PutDelta(nlohmann::ordered_json& json, const char* key, const char* missingKey, const BdDelta& delta) {
+    json[key] = delta.Valid() ? nlohmann::ordered_json(delta.Value) : nullptr;
+    if (!delta.Valid()) json[missingKey] = BdProblemKey(delta.Problem);
+}
+
+}  // namespace
+
+nlohmann::ordered_json BaselineDeltasJson(const std::vector<BaselineDelta>& deltas) {
+    nlohmann::ordered_json json;
+    json["fit"] = "pchip";
+    for (const BaselineDelta& delta : deltas) {
+        nlohmann::ordered_json item;
+        PutDelta(item, "bd_rate_percent", "bd_rate_missing", delta.Rate);
+        PutDelta(item, "bd_psnr_db", "bd_psnr_missing", delta.Psnr);
+        json[CodecKey(delta.Codec)] = item;
+    }
+    return json;
+}
+
 nlohmann::ordered_json SweepJson(const std::vector<SweepRow>& rows) {
-    nlohmann::ordered_json json = nlohmann::ordered_json::array();
+    nlohmann::ordered_json table = nlohmann::ordered_json::array();
     const bool baseline = HasBaselineRows(rows);
     for (const SweepRow& row : rows) {
         nlohmann::ordered_json item;
@@ -141,10 +163,13 @@ nlohmann::ordered_json SweepJson(const std::vector<SweepRow>& rows) {
         item["levels"] = LevelsName(row.Levels);
         if (baseline) item["kind"] = CoderName(row.Kind);
         item["coder"] = PointJson(row.Coder, false);
-        item["jpeg"] = PointJson(row.Jpeg, true);
-        item["webp"] = PointJson(row.Webp, true);
-        json.push_back(item);
+        for (const ReferenceCodec codec : AllReferenceCodecs)
+            item[CodecKey(codec)] = PointJson(row.Reference(codec), true);
+        table.push_back(item);
     }
+    nlohmann::ordered_json json;
+    json["rows"] = table;
+    json["bjontegaard"] = BaselineDeltasJson(SweepDeltas(rows));
     return json;
 }
 

@@ -27,8 +27,14 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
 // setup.Coder (its bits included).
 SweepResult SweepCommand(const std::string& picture, const SweepSetup& setup);
 
-// Sweep rows as JSON: an array of objects with the CSV's columns.
+// The sweep as JSON: "rows", an array of objects with the CSV's columns, and "bjontegaard",
+// the coder's BD-rate (per cent) and BD-PSNR (dB) against each codec (BaselineDeltasJson).
 nlohmann::ordered_json SweepJson(const std::vector<SweepRow>& rows);
+
+// {"fit": "pchip", "jpeg": {"bd_rate_percent": …, "bd_psnr_db": …}, "webp": …}: a delta that
+// cannot be had is null, with "bd_rate_missing" (or "bd_psnr_missing") giving the reason,
+// "too_few_points" or "no_overlap".
+nlohmann::ordered_json BaselineDeltasJson(const std::vector<BaselineDelta>& deltas);
 
 // One flat object (nested objects' members in place) as a CSV header line and a value line.
 std::string JsonAsCsv(const nlohmann::ordered_json& object);

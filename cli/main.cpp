@@ -2,13 +2,17 @@
 // message on standard error, nothing written), 2 on a usage error.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/search_command.h"
 #include "pictureio/picture_writer.h"
 
 namespace {
@@ -61,6 +65,34 @@ SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bo
     setup.LastBits = bits->second;
     setup.Retrain = retrain;
     setup.Levels = *levels;
+    return setup;
+}
+
+struct SearchOptionTexts {
+    std::string Rates = "0.5,1,2";
+    std::string Time = "10m";
+    int Jobs = 0;  // 0: every core
+    std::optional<std::string> Seed;
+};
+
+SearchSetup CheckedSearch(const SearchOptionTexts& texts) {
+    SearchSetup setup;
+    const auto rates = ParseRates(texts.Rates);
+    if (!rates) throw UsageError("--bpp: čekám kladné bity na bod oddělené čárkou, např. 0.5,1,2, ne „" + texts.Rates + "“.");
+    setup.TargetBpp = *rates;
+    const auto time = ParseDuration(texts.Time);
+    if (!time) throw UsageError("--time: čekám kladný čas, např. 90s, 10m nebo 1h, ne „" + texts.Time + "“.");
+    setup.BudgetSeconds = *time;
+    if (texts.Jobs < 0) throw UsageError("--jobs: počet úloh musí být aspoň 1.");
+    setup.Jobs = texts.Jobs > 0 ? texts.Jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    if (texts.Seed) {
+        const auto seed = ParseSeed(*texts.Seed);
+        if (!seed) throw UsageError("--seed: čekám celé nezáporné číslo, ne „" + *texts.Seed + "“.");
+        setup.Seed = *seed;
+    } else {
+        setup.Seed = ClockSeed();
+        std::cerr << "kavobitmap: --seed " << setup.Seed << "\n";
+    }
     return setup;
 }
 
@@ -121,16 +153,29 @@ int main(int argc, char** argv) {
 
     std::string bitsRange = "1-8";
     bool retrain = false, json = false;
-    CLI::App* sweep = app.add_subcommand("sweep", "tabulka kvality pro každý počet bitů vedle JPEG a WebP (CSV)");
+    CLI::App* sweep = app.add_subcommand("sweep", "tabulka kvality pro každý počet bitů vedle JPEG, WebP, AVIF a JPEG XL (CSV)");
     sweep->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
     AddCoderOptions(*sweep, coder, false);
     sweep->add_option("--bits", bitsRange, "bity, jeden počet nebo rozsah A-B")->capture_default_str();
     sweep->add_option("--train-bits", coder.Bits, "bity učení, když se sítě neučí pro každý počet znovu")
         ->capture_default_str();
     sweep->add_flag("--retrain", retrain, "naučit sítě pro každý počet bitů znovu");
-    sweep->add_flag("--json", json, "místo CSV pole JSON");
+    sweep->add_flag("--json", json, "místo CSV objekt JSON: řádky a BD-rate a BD-PSNR proti každému kodeku");
     AddLevelsOption(*sweep, coder.Levels, "coding, training nebo both");
     AddCoderOption(*sweep, coder.Coder, "network, pca nebo both (řádky obou)");
+
+    SearchOptionTexts searchTexts;
+    CLI::App* search = app.add_subcommand(
+        "search", "hledá nastavení kodéru (blok, tvar, bity, úrovně, cykly) pro cílové bity na bod v daném čase");
+    search->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
+    search->add_option("--bpp", searchTexts.Rates, "cílové bity na bod oddělené čárkou")->capture_default_str();
+    search->add_option("--time", searchTexts.Time, "čas hledání: sekundy, nebo s příponou s, m, h")
+        ->capture_default_str();
+    search->add_option("--jobs", searchTexts.Jobs, "pokusy učené najednou (výchozí: všechna jádra)")
+        ->check(CLI::Range(1, 4096));
+    search->add_option("--seed", searchTexts.Seed, "pořadí a počátky pokusů; bez něj z hodin");
+    bool searchJson = false;
+    search->add_flag("--json", searchJson, "místo textu objekt JSON");
 
     try {
         app.parse(argc, argv);
@@ -155,6 +200,9 @@ int main(int argc, char** argv) {
         } else if (sweep->parsed()) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
             std::cout << (json ? SweepJson(result.Rows).dump(2) + "\n" : SweepCsv(result.Rows, input));
+        } else if (search->parsed()) {
+            const nlohmann::ordered_json result = SearchCommand(input, CheckedSearch(searchTexts));
+            std::cout << (searchJson ? result.dump(2) + "\n" : SearchText(result));
         }
     } catch (const UsageError& e) {
         std::cerr << "kavobitmap: chybné použití: " << e.what() << "\nNápověda: kavobitmap --help\n";

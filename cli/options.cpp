@@ -63,6 +63,47 @@ std::optional<double> ParseLambda(std::string_view text) {
 
 std::optional<std::uint64_t> ParseSeed(std::string_view text) { return WholeNumber<std::uint64_t>(text); }
 
+namespace {
+
+// A decimal number above 0 that is the whole text ("1", "0.5", "2e-1"; no sign, no blanks).
+std::optional<double> PositiveNumber(std::string_view text) {
+    double value = 0;
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || !(value > 0))
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> ParseRates(std::string_view text) {
+    std::vector<double> rates;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const auto rate = PositiveNumber(text.substr(0, comma));
+        if (!rate) return std::nullopt;
+        rates.push_back(*rate);
+        if (comma == std::string_view::npos) return rates;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<double> ParseDuration(std::string_view text) {
+    double unit = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+            case 's': unit = 1, text.remove_suffix(1); break;
+            case 'm': unit = 60, text.remove_suffix(1); break;
+            case 'h': unit = 3600, text.remove_suffix(1); break;
+            default: break;
+        }
+    }
+    const auto value = PositiveNumber(text);
+    if (!value || !std::isfinite(*value * unit)) return std::nullopt;
+    return *value * unit;
+}
+
 std::uint64_t ClockSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     // Nanoseconds since the epoch; the low bits change from one run to the next.

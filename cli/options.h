@@ -27,6 +27,13 @@ std::optional<double> ParseLambda(std::string_view text);
 // A whole decimal number without sign or blanks that fits in 64 bits.
 std::optional<std::uint64_t> ParseSeed(std::string_view text);
 
+// "0.5,1,2": target bits per pixel, each a number above 0 (a point, never a comma, for the
+// fraction), at least one.
+std::optional<std::vector<double>> ParseRates(std::string_view text);
+
+// "10m", "90s", "1h", "45" (seconds): a time above 0, in seconds.
+std::optional<double> ParseDuration(std::string_view text);
+
 // The coder options as the command line gives them, before checking.
 struct CoderOptionTexts {
     std::string Block = "2x2";

@@ -1,6 +1,7 @@
 #include "compare/coder_run.h"
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,7 +26,14 @@ CoderShapes ShapesOf(const CoderSetup& setup) {
     return DeriveShapes(std::to_string(setup.BlockX), std::to_string(setup.BlockY), setup.Net);
 }
 
-void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding) {
+namespace {
+
+// Every draw from the program's one random source (building a network reseeds it) happens
+// under this lock, so that trainings and builds on several threads at once do not mix.
+std::mutex RandomSource;
+
+// The shapes of a setup the coder takes; throws std::invalid_argument (Czech) otherwise.
+CoderShapes CheckedShapes(const CoderSetup& setup) {
     if (setup.BlockX < 1 || setup.BlockX > 9 || setup.BlockY < 1 || setup.BlockY > 9)
         throw std::invalid_argument("blok musí mít strany od 1 do 9 bodů.");
     if (setup.Bits < 1 || setup.Bits > 8) throw std::invalid_argument("počet bitů musí být od 1 do 8.");
@@ -33,15 +41,39 @@ void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& d
     const CoderShapes shapes = ShapesOf(setup);
     if (shapes.FieldCount < 2)
         throw std::invalid_argument("tvar sítě „" + setup.Net + "“ nemá vrstvu kódu (např. 12-15-8).");
+    return shapes;
+}
+
+}  // namespace
+
+void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding) {
+    const CoderShapes shapes = CheckedShapes(setup);
+    const std::lock_guard<std::mutex> lock(RandomSource);
     encoding.Build(shapes.Coding);
     decoding.Build(shapes.Decoding);
 }
 
 TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                        const TrainProgress& progress, const TrainControl& control) {
-    BuildCoder(setup, encoding, decoding);
-    SeedRandom(setup.Seed);
+    const CoderShapes shapes = CheckedShapes(setup);
     bool startRequest = true;
+    {
+        // Every draw from the program's one random source happens here, under a lock, so that
+        // trainings on several threads at once each get the weights of their own seed. The
+        // new weights are those the pass's restart on the first block would draw, in its
+        // order (the coding network, then the decoding network).
+        const std::lock_guard<std::mutex> lock(RandomSource);
+        encoding.Build(shapes.Coding);
+        decoding.Build(shapes.Decoding);
+        SeedRandom(setup.Seed);
+        if (setup.Cycles > 0) {
+            for (KAVO_NETWORK* network : {&encoding, &decoding}) {
+                network->RandomizeWeights();
+                network->PatternCount = 0;
+            }
+            startRequest = false;
+        }
+    }
     return TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress, control);
 }
 

@@ -29,6 +29,10 @@ PassSettings PassSettingsOf(const CoderSetup& setup);
 // The shapes the window derives from the block size and the shape text.
 CoderShapes ShapesOf(const CoderSetup& setup);
 
+// Builds both networks from the derived shapes without training them (the linear baseline
+// takes only the code size from them). Throws as TrainCoder does.
+void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding);
+
 // The window's build followed by one training click: both networks are built from the
 // derived shapes, the random source is seeded with setup.Seed, and the training pass runs
 // setup.Cycles cycles with the restart request set, so both networks start from weights
@@ -36,11 +40,8 @@ CoderShapes ShapesOf(const CoderSetup& setup);
 // networks, bit for bit. Throws std::invalid_argument (Czech) for a block side outside
 // 1..9, bits outside 1..8, a negative cycle count or a shape without a code layer.
 // `control` is handed to the training pass: a stop request ends it early (TrainPass's
-// result says so, and is returned).
-// Builds both networks from the derived shapes without training them (the linear baseline
-// takes only the code size from them). Throws as TrainCoder does.
-void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding);
-
+// result says so, and is returned). Trainings may run on several threads at once: the
+// networks' weights are drawn under a lock before the pass starts.
 TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                        const TrainProgress& progress = {}, const TrainControl& control = {});
 

@@ -1,5 +1,7 @@
 #include "compare/reference_codecs.h"
 
+#include "compare/codec_backends.h"
+
 #include <turbojpeg.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -64,7 +66,25 @@ Picture DecodeWebp(std::span<const std::uint8_t> bytes, int width, int height) {
 
 }  // namespace
 
-const char* CodecName(ReferenceCodec codec) { return codec == ReferenceCodec::Jpeg ? "JPEG" : "WebP"; }
+const char* CodecName(ReferenceCodec codec) {
+    switch (codec) {
+        case ReferenceCodec::Jpeg: return "JPEG";
+        case ReferenceCodec::Webp: return "WebP";
+        case ReferenceCodec::Avif: return "AVIF";
+        case ReferenceCodec::Jxl: return "JPEG XL";
+    }
+    return "?";
+}
+
+const char* CodecKey(ReferenceCodec codec) {
+    switch (codec) {
+        case ReferenceCodec::Jpeg: return "jpeg";
+        case ReferenceCodec::Webp: return "webp";
+        case ReferenceCodec::Avif: return "avif";
+        case ReferenceCodec::Jxl: return "jxl";
+    }
+    return "?";
+}
 
 Picture DecodeJpegBytes(std::span<const std::uint8_t> bytes) {
     const TjHandle handle(tjInitDecompress());
@@ -87,12 +107,23 @@ CodedPicture CodePicture(ReferenceCodec codec, const Picture& picture, int quali
                                  std::to_string(quality) + ".");
     CodedPicture coded;
     coded.Quality = quality;
-    if (codec == ReferenceCodec::Jpeg) {
-        coded.Bytes = EncodeJpeg(picture, quality);
-        coded.Decoded = DecodeJpegBytes(coded.Bytes);
-    } else {
-        coded.Bytes = EncodeWebp(picture, quality);
-        coded.Decoded = DecodeWebp(coded.Bytes, picture.Width, picture.Height);
+    switch (codec) {
+        case ReferenceCodec::Jpeg:
+            coded.Bytes = EncodeJpeg(picture, quality);
+            coded.Decoded = DecodeJpegBytes(coded.Bytes);
+            break;
+        case ReferenceCodec::Webp:
+            coded.Bytes = EncodeWebp(picture, quality);
+            coded.Decoded = DecodeWebp(coded.Bytes, picture.Width, picture.Height);
+            break;
+        case ReferenceCodec::Avif:
+            coded.Bytes = EncodeAvif(picture, quality);
+            coded.Decoded = DecodeAvif(coded.Bytes, picture.Width, picture.Height);
+            break;
+        case ReferenceCodec::Jxl:
+            coded.Bytes = EncodeJxl(picture, quality);
+            coded.Decoded = DecodeJxl(coded.Bytes, picture.Width, picture.Height);
+            break;
     }
     return coded;
 }

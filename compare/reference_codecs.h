@@ -1,5 +1,6 @@
-// The picture codecs the coder is compared with: JPEG (libjpeg-turbo) and WebP (libwebp),
-// each coding a picture in memory at a quality and decoding it back.
+// The picture codecs the coder is compared with: JPEG (libjpeg-turbo), WebP (libwebp), AVIF
+// (libavif with libaom) and JPEG XL (libjxl), each coding a picture in memory at a quality
+// and decoding it back.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,11 @@
 
 #include "coder/picture.h"
 
-enum class ReferenceCodec { Jpeg, Webp };
+enum class ReferenceCodec { Jpeg, Webp, Avif, Jxl };
+
+// Every reference codec, in the order tables show them.
+inline constexpr ReferenceCodec AllReferenceCodecs[] = {ReferenceCodec::Jpeg, ReferenceCodec::Webp, ReferenceCodec::Avif,
+                                                        ReferenceCodec::Jxl};
 
 struct CodedPicture {
     int Quality = 0;
@@ -16,10 +21,12 @@ struct CodedPicture {
     Picture Decoded;                  // the file decoded again
 };
 
-// JPEG at `quality` 1..100 with the usual settings (4:2:0 chroma, standard tables scaled by
-// the quality, Huffman tables optimized), or lossy WebP at `quality` 0..100 (default method
-// 4). Throws std::runtime_error (Czech) for an empty or invalid picture, a quality outside
-// 1..100, or a failure of the library.
+// The picture coded at `quality` 1..100 (higher: larger and closer) and decoded again: JPEG
+// with the usual settings (4:2:0 chroma, standard tables scaled by the quality, Huffman
+// tables optimized), lossy WebP at that quality (default method 4), AVIF and JPEG XL with
+// the settings and quality mappings of compare/codec_backends.h. Throws std::runtime_error
+// (Czech) for an empty or invalid picture, a quality outside 1..100, or a failure of the
+// library.
 CodedPicture CodePicture(ReferenceCodec codec, const Picture& picture, int quality);
 
 // Decodes a JPEG file that CodePicture wrote; throws std::runtime_error (Czech).
@@ -31,5 +38,8 @@ Picture DecodeJpegBytes(std::span<const std::uint8_t> bytes);
 // the result comes nearer. About ten codings of the picture.
 CodedPicture CodeNearestSize(ReferenceCodec codec, const Picture& picture, std::int64_t bytes);
 
-// "JPEG" or "WebP".
+// "JPEG", "WebP", "AVIF" or "JPEG XL".
 const char* CodecName(ReferenceCodec codec);
+
+// The codec's name in tables' column names and JSON keys: "jpeg", "webp", "avif", "jxl".
+const char* CodecKey(ReferenceCodec codec);

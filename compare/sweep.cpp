@@ -11,8 +11,7 @@
 
 namespace {
 
-RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int64_t bytes) {
-    const CodedPicture coded = CodeNearestSize(codec, source, bytes);
+RatePoint PointOf(const CodedPicture& coded, const Picture& source) {
     RatePoint point;
     point.Quality = coded.Quality;
     point.Bytes = static_cast<std::int64_t>(coded.Bytes.size());
@@ -21,6 +20,18 @@ RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int
     point.Ssim = Ssim(source, coded.Decoded);
     return point;
 }
+
+}  // namespace
+
+RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int64_t bytes) {
+    return PointOf(CodeNearestSize(codec, source, bytes), source);
+}
+
+RatePoint MeasureReferenceAtQuality(ReferenceCodec codec, const Picture& source, int quality) {
+    return PointOf(CodePicture(codec, source, quality), source);
+}
+
+namespace {
 
 SweepRow MeasureRow(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                     const PassSettings& settings, const CodingChoices& choices) {
@@ -33,12 +44,26 @@ SweepRow MeasureRow(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pictur
     row.Coder.Bpp = measures.FileBpp;
     row.Coder.Psnr = measures.Psnr;
     row.Coder.Ssim = measures.Ssim;
-    row.Jpeg = MeasureReference(ReferenceCodec::Jpeg, source, row.Coder.Bytes);
-    row.Webp = MeasureReference(ReferenceCodec::Webp, source, row.Coder.Bytes);
+    for (const ReferenceCodec codec : AllReferenceCodecs)
+        row.Reference(codec) = MeasureReference(codec, source, row.Coder.Bytes);
     return row;
 }
 
 }  // namespace
+
+RatePoint& SweepRow::Reference(ReferenceCodec codec) {
+    return const_cast<RatePoint&>(static_cast<const SweepRow&>(*this).Reference(codec));
+}
+
+const RatePoint& SweepRow::Reference(ReferenceCodec codec) const {
+    switch (codec) {
+        case ReferenceCodec::Jpeg: return Jpeg;
+        case ReferenceCodec::Webp: return Webp;
+        case ReferenceCodec::Avif: return Avif;
+        case ReferenceCodec::Jxl: return Jxl;
+    }
+    return Jpeg;
+}
 
 SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                      const SweepControl& control) {
@@ -90,6 +115,22 @@ SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWOR
     return result;
 }
 
+std::vector<BaselineDelta> SweepDeltas(const std::vector<SweepRow>& rows, BdFit fit) {
+    // One coder's curve: with the baseline's rows beside, those of the first row's coder.
+    const CoderKind kind = rows.empty() ? CoderKind::Network : rows.front().Kind;
+    std::vector<RdPoint> coder;
+    for (const SweepRow& row : rows)
+        if (row.Kind == kind) coder.push_back({row.Coder.Bpp, row.Coder.Psnr});
+    std::vector<BaselineDelta> deltas;
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
+        std::vector<RdPoint> reference;
+        for (const SweepRow& row : rows)
+            if (row.Kind == kind) reference.push_back({row.Reference(codec).Bpp, row.Reference(codec).Psnr});
+        deltas.push_back({codec, BdRate(reference, coder, fit), BdPsnr(reference, coder, fit)});
+    }
+    return deltas;
+}
+
 const char* LevelsName(CodeLevels levels) { return levels == CodeLevels::Training ? "training" : "coding"; }
 
 namespace {
@@ -127,11 +168,11 @@ bool HasBaselineRows(const std::vector<SweepRow>& rows) {
 
 std::string SweepCsv(const std::vector<SweepRow>& rows, std::string_view picture) {
     const bool coders = HasBaselineRows(rows);
-    std::string out = coders ? "picture,bits,levels,coder," : "picture,bits,levels,";
-    out +=
-        "bytes,bpp,psnr,ssim,"
-        "jpeg_quality,jpeg_bytes,jpeg_bpp,jpeg_psnr,jpeg_ssim,"
-        "webp_quality,webp_bytes,webp_bpp,webp_psnr,webp_ssim\n";
+    std::string out = coders ? "picture,bits,levels,coder,bytes,bpp,psnr,ssim" : "picture,bits,levels,bytes,bpp,psnr,ssim";
+    for (const ReferenceCodec codec : AllReferenceCodecs)
+        for (const char* column : {"quality", "bytes", "bpp", "psnr", "ssim"})
+            out += std::string(",") + CodecKey(codec) + "_" + column;
+    out += "\n";
     for (const SweepRow& row : rows) {
         out += CsvField(picture);
         out += ',';
@@ -143,8 +184,8 @@ std::string SweepCsv(const std::vector<SweepRow>& rows, std::string_view picture
             out += CoderName(row.Kind);
         }
         AppendPoint(out, row.Coder, false);
-        AppendPoint(out, row.Jpeg, true);
-        AppendPoint(out, row.Webp, true);
+        for (const ReferenceCodec codec : AllReferenceCodecs)
+            AppendPoint(out, row.Reference(codec), true);
         out += "\n";
     }
     return out;

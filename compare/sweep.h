@@ -1,6 +1,7 @@
 // The rate-distortion sweep: for each bit count (and each choice of code levels) the
-// coder's file size, bits per pixel, PSNR and SSIM, beside JPEG and WebP at the quality whose
-// file comes nearest in size, on the same picture.
+// coder's file size, bits per pixel, PSNR and SSIM, beside JPEG, WebP, AVIF and JPEG XL at
+// the quality whose file comes nearest in size, on the same picture; and the Bjøntegaard
+// deltas of the coder's curve against each of them.
 #pragma once
 
 #include <atomic>
@@ -10,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "compare/bjontegaard.h"
 #include "compare/coder_run.h"
 #include "compare/reference_codecs.h"
 
 struct RatePoint {
-    int Quality = 0;  // JPEG or WebP quality; 0 for the coder
+    int Quality = 0;  // the reference codec's quality; 0 for the coder
     std::int64_t Bytes = 0;
     double Bpp = 0;
     double Psnr = 0;
@@ -28,6 +30,11 @@ struct SweepRow {
     RatePoint Coder;
     RatePoint Jpeg;
     RatePoint Webp;
+    RatePoint Avif;
+    RatePoint Jxl;
+
+    RatePoint& Reference(ReferenceCodec codec);
+    const RatePoint& Reference(ReferenceCodec codec) const;
 };
 
 struct SweepSetup {
@@ -59,6 +66,21 @@ struct SweepResult {
 // outside 1..8, FirstBits above LastBits, no levels or no coders.
 SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                      const SweepControl& control = {});
+
+struct BaselineDelta {
+    ReferenceCodec Codec = ReferenceCodec::Jpeg;
+    BdDelta Rate;  // per cent of the codec's rate the coder needs more (negative: it saves)
+    BdDelta Psnr;  // dB the coder gains at equal rate
+};
+
+// The coder's curve (the front of every row's coder point, whatever the levels) against each
+// reference codec's points of the same rows, in the order of AllReferenceCodecs. With the
+// baseline's rows beside the networks', only the rows of the first row's coder count.
+std::vector<BaselineDelta> SweepDeltas(const std::vector<SweepRow>& rows, BdFit fit = BdFit::Pchip);
+
+// A reference codec's point at the quality whose file comes nearest `bytes`, or at a quality.
+RatePoint MeasureReference(ReferenceCodec codec, const Picture& source, std::int64_t bytes);
+RatePoint MeasureReferenceAtQuality(ReferenceCodec codec, const Picture& source, int quality);
 
 // "coding" or "training", as the command line names the levels.
 const char* LevelsName(CodeLevels levels);

@@ -1,7 +1,9 @@
 // Command-line values of kavobitmap from arbitrary bytes: the texts of --block, --net, --bits
-// (a count or a range), --levels and --seed, separated by line breaks, and two numbers for
+// (a count or a range; also read as search's --bpp), --levels and --seed (also read as
+// search's --time), separated by line breaks, and two numbers for
 // --bits and --cycles. What is taken must be a setup the coder can run; the rest must be
 // refused with a reason.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -34,6 +36,12 @@ void CheckParsers(const std::vector<std::string>& lines) {
         FUZZ_CHECK(bits->first >= 1 && bits->first <= bits->second && bits->second <= 8);
     if (const auto levels = ParseLevels(lines[3], true)) FUZZ_CHECK(levels->size() == 1 || levels->size() == 2);
     if (const auto seed = ParseSeed(lines[4])) FUZZ_CHECK(ParseSeed(std::to_string(*seed)) == seed);
+    if (const auto rates = ParseRates(lines[2])) {
+        FUZZ_CHECK(!rates->empty());
+        for (const double rate : *rates)
+            FUZZ_CHECK(rate > 0 && std::isfinite(rate));
+    }
+    if (const auto time = ParseDuration(lines[4])) FUZZ_CHECK(*time > 0 && std::isfinite(*time));
 }
 
 }  // namespace

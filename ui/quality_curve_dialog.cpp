@@ -19,6 +19,9 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "codec/compressed_file.h"
 #include "ui/base.h"
@@ -39,13 +42,19 @@ const QString FirstBitsKey = QStringLiteral("QualityCurve/FirstBits");
 const QString LastBitsKey = QStringLiteral("QualityCurve/LastBits");
 const QString BaselineKey = QStringLiteral("QualityCurve/PcaBaseline");
 
-// The table's columns: the coder's point, then JPEG's and WebP's.
-const QStringList Columns = {
-    QStringLiteral("Bity"),         QStringLiteral("Bajty"),     QStringLiteral("bpp"),
-    QStringLiteral("PSNR dB"),      QStringLiteral("SSIM"),      QStringLiteral("JPEG kvalita"),
-    QStringLiteral("JPEG bpp"),     QStringLiteral("JPEG PSNR"), QStringLiteral("JPEG SSIM"),
-    QStringLiteral("WebP kvalita"), QStringLiteral("WebP bpp"),  QStringLiteral("WebP PSNR"),
-    QStringLiteral("WebP SSIM")};
+// The table's columns: the coder's point, then each reference codec's.
+QStringList MakeColumns() {
+    QStringList columns = {QStringLiteral("Bity"), QStringLiteral("Bajty"), QStringLiteral("bpp"),
+                           QStringLiteral("PSNR dB"), QStringLiteral("SSIM")};
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
+        const QString name = QString::fromLatin1(CodecName(codec));
+        columns << name + QStringLiteral(" kvalita") << name + QStringLiteral(" bpp") << name + QStringLiteral(" PSNR")
+                << name + QStringLiteral(" SSIM");
+    }
+    return columns;
+}
+
+const QStringList Columns = MakeColumns();
 
 // The column naming each row's coder, when the linear baseline's rows are shown too.
 const QString CoderColumn = QStringLiteral("Kodér");
@@ -56,8 +65,10 @@ QStringList RowTexts(const SweepRow& row) {
     const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals)); };
     QStringList texts = {QString::number(row.Bits), QString::number(row.Coder.Bytes), text(row.Coder.Bpp, 3),
                          text(row.Coder.Psnr, 2), text(row.Coder.Ssim, 4)};
-    for (const RatePoint* point : {&row.Jpeg, &row.Webp})
-        texts << QString::number(point->Quality) << text(point->Bpp, 3) << text(point->Psnr, 2) << text(point->Ssim, 4);
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
+        const RatePoint& point = row.Reference(codec);
+        texts << QString::number(point.Quality) << text(point.Bpp, 3) << text(point.Psnr, 2) << text(point.Ssim, 4);
+    }
     return texts;
 }
 
@@ -218,26 +229,28 @@ void TQualityCurveDialog::Redraw() {
     chart_->addAxis(psnr, Qt::AlignLeft);
     ChartRange bppRange, psnrRange;
     // The coder's own line (the networks', or the baseline's when it codes), the baseline
-    // beside the networks when asked for, and JPEG's and WebP's at the sizes of the first.
+    // beside the networks when asked for, then one for each reference codec at the sizes of
+    // the coder's own rows.
     const CoderKind own = pcaCoder_ ? CoderKind::Pca : CoderKind::Network;
     const bool beside = std::any_of(runner_->Rows().begin(), runner_->Rows().end(),
                                     [own](const SweepRow& row) { return row.Kind != own; });
-    const struct {
+    struct Line {
         QString Name;
-        RatePoint SweepRow::*Point;
+        std::optional<ReferenceCodec> Codec;
         CoderKind Rows;
-    } lines[] = {{pcaCoder_ ? QStringLiteral("KavoBitmap PCA") : QStringLiteral("KavoBitmap"), &SweepRow::Coder, own},
-                 {QStringLiteral("PCA"), &SweepRow::Coder, CoderKind::Pca},
-                 {QStringLiteral("JPEG"), &SweepRow::Jpeg, own},
-                 {QStringLiteral("WebP"), &SweepRow::Webp, own}};
-    for (const auto& line : lines) {
-        if (&line == &lines[1] && !beside) continue;
+    };
+    std::vector<Line> lines = {{pcaCoder_ ? QStringLiteral("KavoBitmap PCA") : QStringLiteral("KavoBitmap"),
+                                std::nullopt, own}};
+    if (beside) lines.push_back({QStringLiteral("PCA"), std::nullopt, CoderKind::Pca});
+    for (const ReferenceCodec codec : AllReferenceCodecs)
+        lines.push_back({QString::fromLatin1(CodecName(codec)), codec, own});
+    for (const Line& line : lines) {
         auto* series = new QLineSeries;
         series->setName(line.Name);
         series->setPointsVisible(true);
         for (const SweepRow& row : runner_->Rows()) {
             if (row.Kind != line.Rows) continue;
-            const RatePoint& point = row.*line.Point;
+            const RatePoint& point = line.Codec ? row.Reference(*line.Codec) : row.Coder;
             // An exact picture's infinite PSNR has no place on the axis.
             if (!std::isfinite(point.Psnr) || !std::isfinite(point.Bpp)) continue;
             series->append(point.Bpp, point.Psnr);

@@ -1,5 +1,5 @@
 // Nástroje → Křivka kvality…: PSNR against bits per pixel for the window's coder at each bit
-// count, beside JPEG and WebP at the nearest file size, drawn and as a table, with CSV export.
+// count, beside JPEG, WebP, AVIF and JPEG XL at the nearest file size, drawn and as a table, with CSV export.
 // The coder codes as the compressed file does (Síť → Nastavení kódování…); the linear
 // baseline's rows can be added beside the networks'.
 // The sweep runs on worker threads on copies of the networks taken when the dialog opens.

@@ -51,6 +51,14 @@ std::vector<RefusalCase> UsageCases() {
         {"LambdaNegative", {"eval", Tiny, "--search", "--lambda", "-1"}, 2, "--lambda"},
         {"LambdaWithComma", {"encode", Tiny, "@out.kvb", "--search", "--lambda", "0,5"}, 2, "--lambda"},
         {"LambdaInfinite", {"sweep", Tiny, "--search", "--lambda", "inf"}, 2, "--lambda"},
+        {"SearchRateZero", {"search", Tiny, "--bpp", "0.5,0"}, 2, "--bpp"},
+        {"SearchRatesEmptyField", {"search", Tiny, "--bpp", "1,,2"}, 2, "--bpp"},
+        {"SearchRateDecimalComma", {"search", Tiny, "--bpp", "0,5"}, 2, "--bpp"},
+        {"SearchTimeUnknownUnit", {"search", Tiny, "--time", "5d"}, 2, "--time"},
+        {"SearchTimeZero", {"search", Tiny, "--time", "0m"}, 2, "--time"},
+        {"SearchTimeNegative", {"search", Tiny, "--time", "-5s"}, 2, "--time"},
+        {"SearchJobsZero", {"search", Tiny, "--jobs", "0"}, 2, "--jobs"},
+        {"SearchSeedNotANumber", {"search", Tiny, "--seed", "x"}, 2, "--seed"},
     };
 }
 
@@ -59,6 +67,7 @@ std::vector<RefusalCase> BadInputCases() {
         {"MissingPicture", {"encode", "@missing.bmp", "@out.kvb", "--cycles", "1"}, 1, "missing.bmp"},
         {"MissingPictureEval", {"eval", "@missing.jpg", "--cycles", "1"}, 1, "missing.jpg"},
         {"MissingPictureSweep", {"sweep", "@missing.jpg", "--cycles", "1", "--bits", "4"}, 1, "missing.jpg"},
+        {"MissingPictureSearch", {"search", "@missing.jpg", "--time", "1s", "--seed", "1"}, 1, "missing.jpg"},
         {"TextAsBitmap", {"encode", "@text.bmp", "@out.kvb", "--cycles", "1"}, 1, "BMP"},
         {"CutJpeg", {"eval", "@cut.jpg", "--cycles", "1"}, 1, "cut.jpg"},
         {"MissingCompressedFile", {"decode", "@missing.kvb", "@out.png"}, 1, "missing.kvb"},

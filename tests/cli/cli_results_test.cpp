@@ -9,6 +9,7 @@
 
 #include "cli_test_support.h"
 #include "compare/coder_run.h"
+#include "compare/sweep.h"
 #include "pictureio/picture_loader.h"
 #include "quality/measures.h"
 
@@ -134,7 +135,7 @@ TEST_F(CliTest, FileNamesWithSpacesAndLeadingDashes) {
     EXPECT_EQ(LoadPictureFile(Temp("-back;.bmp")).Width, 10);
 }
 
-TEST_F(CliTest, SweepOfTwoBitCountsBesideJpegAndWebp) {
+TEST_F(CliTest, SweepOfTwoBitCountsBesideTheReferenceCodecs) {
     const std::string picture = SharedPicture("coffee-128.bmp");
     const ProgramRun sweep = Run({"sweep", picture, "--bits", "3-4", "--cycles", "2", "--seed", "5"});
     ASSERT_EQ(sweep.ExitCode, 0) << sweep.Err;
@@ -143,14 +144,15 @@ TEST_F(CliTest, SweepOfTwoBitCountsBesideJpegAndWebp) {
     const std::string& header = lines[0];
     EXPECT_EQ(header,
               "picture,bits,levels,bytes,bpp,psnr,ssim,jpeg_quality,jpeg_bytes,jpeg_bpp,jpeg_psnr,jpeg_ssim,"
-              "webp_quality,webp_bytes,webp_bpp,webp_psnr,webp_ssim");
+              "webp_quality,webp_bytes,webp_bpp,webp_psnr,webp_ssim,avif_quality,avif_bytes,avif_bpp,avif_psnr,"
+              "avif_ssim,jxl_quality,jxl_bytes,jxl_bpp,jxl_psnr,jxl_ssim");
     for (int row = 0; row < 2; ++row) {
         const std::vector<std::string> cells = CsvCells(lines[static_cast<std::size_t>(row + 1)]);
         ASSERT_EQ(cells.size(), CsvCells(header).size());
         EXPECT_EQ(cells[0], picture);
         EXPECT_EQ(cells[1], std::to_string(3 + row));
         EXPECT_EQ(cells[2], "coding");
-        for (const char* codec : {"jpeg", "webp"}) {
+        for (const char* codec : {"jpeg", "webp", "avif", "jxl"}) {
             const int quality =
                 std::stoi(cells[static_cast<std::size_t>(Column(header, std::string(codec) + "_quality"))]);
             EXPECT_GE(quality, 1);
@@ -167,13 +169,98 @@ TEST_F(CliTest, SweepOfTwoBitCountsBesideJpegAndWebp) {
     const ProgramRun asJson =
         Run({"sweep", picture, "--bits", "3-4", "--cycles", "2", "--seed", "5", "--json", "--levels", "both"});
     ASSERT_EQ(asJson.ExitCode, 0) << asJson.Err;
-    const Json rows = Json::parse(asJson.Out);
+    const Json sweepJson = Json::parse(asJson.Out);
+    const Json& rows = sweepJson["rows"];
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0]["bits"], 3);
     EXPECT_EQ(rows[0]["levels"], "coding");
     EXPECT_EQ(rows[1]["levels"], "training");
     EXPECT_EQ(rows[2]["coder"]["bytes"], json["file_bytes"]);
     EXPECT_EQ(rows[2]["jpeg"]["bytes"].dump(), fourBits[static_cast<std::size_t>(Column(header, "jpeg_bytes"))]);
+    EXPECT_EQ(rows[2]["avif"]["bytes"].dump(), fourBits[static_cast<std::size_t>(Column(header, "avif_bytes"))]);
+
+    // The coder's curve against each codec's points of these rows, as compare/ has it.
+    std::vector<SweepRow> parsed;
+    for (const Json& row : rows) {
+        SweepRow made;
+        made.Coder.Bpp = row["coder"]["bpp"];
+        made.Coder.Psnr = row["coder"]["psnr"];
+        for (const ReferenceCodec codec : AllReferenceCodecs) {
+            made.Reference(codec).Bpp = row[CodecKey(codec)]["bpp"];
+            made.Reference(codec).Psnr = row[CodecKey(codec)]["psnr"];
+        }
+        parsed.push_back(made);
+    }
+    const Json& deltas = sweepJson["bjontegaard"];
+    EXPECT_EQ(deltas["fit"], "pchip");
+    for (const BaselineDelta& delta : SweepDeltas(parsed)) {
+        SCOPED_TRACE(CodecName(delta.Codec));
+        const Json& codec = deltas[CodecKey(delta.Codec)];
+        for (const auto& [key, value] : {std::pair{"bd_rate_percent", delta.Rate}, std::pair{"bd_psnr_db", delta.Psnr}}) {
+            if (value.Valid()) {
+                EXPECT_DOUBLE_EQ(codec[key].get<double>(), value.Value);
+            } else {
+                EXPECT_TRUE(codec[key].is_null());
+                EXPECT_EQ(codec[std::string(key) == "bd_rate_percent" ? "bd_rate_missing" : "bd_psnr_missing"],
+                          BdProblemKey(value.Problem));
+            }
+        }
+    }
+}
+
+// A search of a few seconds on a small picture: its trials, its front, and for each target
+// the best trial no larger than it with a command that makes that trial's file again.
+TEST_F(CliTest, ShortSearchReportsTrialsFrontAndReproducibleBestSettings) {
+    const std::string picture = SharedPicture("coffee-128.bmp");
+    const ProgramRun search =
+        Run({"search", picture, "--time", "4s", "--jobs", "2", "--seed", "3", "--bpp", "1,3", "--json"});
+    ASSERT_EQ(search.ExitCode, 0) << search.Err;
+    const Json json = Json::parse(search.Out);
+    EXPECT_EQ(json["seed"], 3);
+    EXPECT_EQ(json["jobs"], 2);
+    const Json& trials = json["trials"];
+    ASSERT_FALSE(trials.empty());
+    for (const Json& trial : trials)
+        for (const char* key : {"block", "net", "bits", "levels", "cycles", "seed", "bytes", "bpp", "psnr", "ssim",
+                                "seconds"})
+            EXPECT_TRUE(trial.contains(key)) << key;
+    ASSERT_FALSE(json["front"].empty());
+    for (const Json& index : json["front"])
+        EXPECT_LT(index.get<std::size_t>(), trials.size());
+    ASSERT_EQ(json["targets"].size(), 2u);
+    const Json& target = json["targets"][1];
+    EXPECT_EQ(target["bpp"], 3.0);
+    ASSERT_FALSE(target["trial"].is_null());
+    const Json& best = trials[target["trial"].get<std::size_t>()];
+    EXPECT_LE(best["bpp"].get<double>(), 3.0);
+    for (const Json& trial : trials)
+        if (trial["bpp"].get<double>() <= 3.0) {
+            EXPECT_LE(trial["psnr"].get<double>(), best["psnr"].get<double>());
+        }
+    for (const char* codec : {"jpeg", "webp", "avif", "jxl"})
+        EXPECT_GE(target[codec]["quality"].get<int>(), 1) << codec;
+    EXPECT_TRUE(json["bjontegaard"].contains("jxl"));
+
+    // The command, run as it is printed (its words are plain here), writes the trial's file.
+    std::vector<std::string> words;
+    std::istringstream command(target["command"].get<std::string>());
+    for (std::string word; command >> word;)
+        words.push_back(word);
+    ASSERT_EQ(words.front(), "kavobitmap");
+    words.erase(words.begin());
+    const ProgramRun encode = RunInTemp(words);
+    ASSERT_EQ(encode.ExitCode, 0) << encode.Err;
+    EXPECT_EQ(static_cast<std::int64_t>(ReadBytes(Temp(words.back())).size()), best["bytes"].get<std::int64_t>());
+
+    // As text: the trials and the front as tables, then each target with its command.
+    const ProgramRun text = Run({"search", picture, "--time", "1s", "--jobs", "1", "--seed", "3", "--bpp", "2"});
+    ASSERT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_EQ(text.Out.rfind("# ", 0), 0u) << text.Out;
+    EXPECT_NE(text.Out.find("\nbracket,round,block,net,bits,levels,cycles,seed,bytes,bpp,psnr,ssim,seconds\n"),
+              std::string::npos);
+    EXPECT_NE(text.Out.find("# rate-distortion front"), std::string::npos);
+    EXPECT_NE(text.Out.find("# at most 2 bpp"), std::string::npos);
+    EXPECT_NE(text.Out.find("JPEG XL: BD-rate"), std::string::npos);
 }
 
 // ---- encode then decode gives the compression pass's picture, pixel for pixel ----

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "coder/blocks.h"
@@ -68,6 +69,46 @@ TEST(TrainCoder, StopAfterACycleLeavesTheNetworksOfThatCycle) {
     EXPECT_TRUE(stopped.Stopped);
     EXPECT_EQ(Answer(decoding), Answer(oneDecoding));
     EXPECT_EQ(encoding.PatternCount, oneEncoding.PatternCount);
+}
+
+// TrainCoder is the window's build and training click: both networks built, the random
+// source seeded, then a pass that restarts from new weights on its first block; and several
+// trainings on threads at once each give what they give alone.
+TEST(TrainCoder, IsTheBuildAndClickAndTrainsAlikeOnManyThreads) {
+    Picture picture;
+    picture.Reset(31, 23);
+    for (std::size_t i = 0; i < picture.Rgb.size(); ++i)
+        picture.Rgb[i] = static_cast<std::uint8_t>(i * 13 % 251);
+    std::vector<CoderSetup> setups(4);
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        setups[i].Net = i % 2 ? "12-9-4" : "12-3";
+        setups[i].Cycles = 2;
+        setups[i].Seed = 100 + i;
+    }
+    std::vector<std::vector<double>> alone;
+    for (const CoderSetup& setup : setups) {
+        const CoderShapes shapes = ShapesOf(setup);
+        KAVO_NETWORK encoding, decoding;
+        encoding.Build(shapes.Coding);
+        decoding.Build(shapes.Decoding);
+        SeedRandom(setup.Seed);
+        bool restart = true;
+        TrainPass(encoding, decoding, picture, PassSettingsOf(setup), setup.Cycles, restart, {});
+        alone.push_back(Answer(decoding));
+    }
+    std::vector<std::vector<double>> together(setups.size());
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < setups.size(); ++i)
+            threads.emplace_back([&, i] {
+                KAVO_NETWORK encoding, decoding;
+                TrainCoder(setups[i], picture, encoding, decoding);
+                together[i] = Answer(decoding);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(together, alone) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// JPEG and WebP in memory: each codes and decodes a picture, follows its quality, refuses
-// what it cannot code, and the search finds the quality nearest a file size.
+// JPEG, WebP, AVIF and JPEG XL in memory: each codes and decodes a picture, follows its
+// quality, refuses what it cannot code, and the search finds the quality nearest a file size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -73,8 +73,11 @@ TEST_P(ReferenceCodecs, NearestSizeBeatsItsNeighbours) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, ReferenceCodecs, ::testing::Values(ReferenceCodec::Jpeg, ReferenceCodec::Webp),
-                         [](const auto& info) { return std::string(CodecName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Codecs, ReferenceCodecs, ::testing::ValuesIn(AllReferenceCodecs), [](const auto& info) {
+    std::string name = CodecName(info.param);
+    std::erase(name, ' ');
+    return name;
+});
 
 TEST(ReferenceCodecs, JpegBytesDecodeToTheCodedPicture) {
     const CodedPicture coded = CodePicture(ReferenceCodec::Jpeg, TestPicture(), 60);

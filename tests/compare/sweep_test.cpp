@@ -52,9 +52,9 @@ std::vector<double> Answers(KAVO_NETWORK& network) {
 }
 
 void ExpectReferencesAtCoderSize(const Picture& source, const SweepRow& row) {
-    for (const auto& [codec, point] :
-         {std::pair{ReferenceCodec::Jpeg, row.Jpeg}, std::pair{ReferenceCodec::Webp, row.Webp}}) {
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
         SCOPED_TRACE(CodecName(codec));
+        const RatePoint& point = row.Reference(codec);
         const CodedPicture nearest = CodeNearestSize(codec, source, row.Coder.Bytes);
         EXPECT_EQ(point.Quality, nearest.Quality);
         EXPECT_EQ(point.Bytes, static_cast<std::int64_t>(nearest.Bytes.size()));
@@ -155,14 +155,48 @@ TEST(SweepCsv, QuotesThePictureAndWritesPointsWhateverTheLocale) {
     row.Coder = {0, 1234, 1.5, 31.25, 0.875};
     row.Jpeg = {57, 1240, 1.5078125, 30.5, 0.8};
     row.Webp = {40, 1230, 1.4951171875, INFINITY, 1};
+    row.Avif = {33, 1200, 1.46484375, 32.125, 0.9};
+    row.Jxl = {61, 1250, 1.52587890625, 31.75, 0.85};
     std::setlocale(LC_ALL, "cs_CZ.UTF-8");
     const std::string csv = SweepCsv({row}, "a,b \"c\".bmp");
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(csv,
               "picture,bits,levels,bytes,bpp,psnr,ssim,jpeg_quality,jpeg_bytes,jpeg_bpp,jpeg_psnr,jpeg_ssim,"
-              "webp_quality,webp_bytes,webp_bpp,webp_psnr,webp_ssim\n"
+              "webp_quality,webp_bytes,webp_bpp,webp_psnr,webp_ssim,"
+              "avif_quality,avif_bytes,avif_bpp,avif_psnr,avif_ssim,jxl_quality,jxl_bytes,jxl_bpp,jxl_psnr,jxl_ssim\n"
               "\"a,b \"\"c\"\".bmp\",4,training,1234,1.5000,31.2500,0.875000,57,1240,1.5078,30.5000,0.800000,"
-              "40,1230,1.4951,inf,1.000000\n");
+              "40,1230,1.4951,inf,1.000000,33,1200,1.4648,32.1250,0.900000,61,1250,1.5259,31.7500,0.850000\n");
+}
+
+// The coder's curve against each codec's points of the same rows: a codec that needs 1.25
+// times the coder's rate for the same PSNR gives the coder a BD-rate of -20 %; one whose
+// points at the coder's rates are 1 dB better gives it -1 dB; a codec whose PSNR lies above
+// all of the coder's shares no range of it to compare.
+TEST(SweepDeltas, CoderCurveAgainstEachCodec) {
+    std::vector<SweepRow> rows;
+    const double rates[] = {0.25, 0.5, 1, 2}, psnrs[] = {27, 30.5, 33, 35};
+    for (int i = 0; i < 4; ++i) {
+        SweepRow row;
+        row.Bits = i + 1;
+        row.Coder = {0, 0, rates[i], psnrs[i], 0.9};
+        row.Jpeg = {50, 0, rates[i] * 1.25, psnrs[i], 0.9};
+        row.Webp = {50, 0, rates[i], psnrs[i] + 1, 0.9};
+        row.Avif = {50, 0, rates[i], psnrs[i] + 20, 0.9};
+        row.Jxl = {50, 0, rates[i] * 0.5, psnrs[i], 0.9};
+        rows.push_back(row);
+    }
+    rows.push_back(rows[1]);
+    rows.back().Levels = CodeLevels::Training;  // the same point again: still one curve
+    rows.back().Coder.Psnr -= 3;
+    const std::vector<BaselineDelta> deltas = SweepDeltas(rows);
+    ASSERT_EQ(deltas.size(), 4u);
+    EXPECT_EQ(deltas[0].Codec, ReferenceCodec::Jpeg);
+    EXPECT_NEAR(deltas[0].Rate.Value, -20, 1e-9);
+    EXPECT_NEAR(deltas[1].Psnr.Value, -1, 1e-9);
+    EXPECT_EQ(deltas[2].Rate.Problem, BdProblem::NoOverlap);
+    EXPECT_NEAR(deltas[2].Psnr.Value, -20, 1e-9);
+    EXPECT_NEAR(deltas[3].Rate.Value, 100, 1e-9);
+    EXPECT_EQ(SweepDeltas({}).front().Rate.Problem, BdProblem::TooFewPoints);
 }
 
 }  // namespace

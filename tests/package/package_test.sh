@@ -25,7 +25,7 @@ done
 if grep -v '^\./usr/' <<<"$files" | grep -v '^\./$' | grep -q .; then fail "files outside /usr: $files"; fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6charts6 libjpeg62-turbo qt6-qpa-plugins; do
+for package in libqt6widgets6 libqt6charts6 libjpeg62-turbo qt6-qpa-plugins fonts-liberation2; do
   grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

@@ -34,6 +34,8 @@ void ExpectSameRows(const std::vector<SweepRow>& got, const std::vector<SweepRow
         EXPECT_TRUE(same(got[i].Coder, expected[i].Coder));
         EXPECT_TRUE(same(got[i].Jpeg, expected[i].Jpeg));
         EXPECT_TRUE(same(got[i].Webp, expected[i].Webp));
+        EXPECT_TRUE(same(got[i].Avif, expected[i].Avif));
+        EXPECT_TRUE(same(got[i].Jxl, expected[i].Jxl));
     }
 }
 
@@ -94,7 +96,13 @@ TEST_F(QualityCurve, RowsAreTheSweepOfTheNetworksAsTheDialogOpenedWhileTheWindow
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(1, 0)->text(), "2");
     EXPECT_EQ(table->item(1, 1)->text(), QString::number(expected[1].Coder.Bytes));
-    EXPECT_EQ(dialog->findChild<QChartView*>("QualityChartView")->chart()->series().size(), 3);
+    // Each codec's four columns after the coder's five: AVIF the third, JPEG XL the last.
+    ASSERT_EQ(table->columnCount(), 21);
+    EXPECT_EQ(table->horizontalHeaderItem(13)->text(), "AVIF kvalita");
+    EXPECT_EQ(table->item(1, 13)->text(), QString::number(expected[1].Avif.Quality));
+    EXPECT_EQ(table->horizontalHeaderItem(17)->text(), "JPEG XL kvalita");
+    EXPECT_EQ(table->item(1, 17)->text(), QString::number(expected[1].Jxl.Quality));
+    EXPECT_EQ(dialog->findChild<QChartView*>("QualityChartView")->chart()->series().size(), 5);
     EXPECT_EQ(dialog->findChild<QLabel*>("LabelSweepState")->text(), "Hotovo");
 
     // The table as CSV, named by the picture.

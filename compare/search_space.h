@@ -1,0 +1,31 @@
+// What the settings search may choose: one table entry for each setting of the coder, with
+// the values it tries. A new choice of the coder joins the search by a new entry here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compare/coder_run.h"
+
+struct SearchDimension {
+    const char* Name;                 // as `kavobitmap encode` names the option, without "--"
+    std::vector<std::string> Values;  // the texts the search draws from
+    // Puts a value into a setup; entries apply in the table's order (the shape after the
+    // block, as it is a template over the block's size).
+    void (*Apply)(CoderSetup& setup, const std::string& value);
+};
+
+// The search space: block width and height 1..9, the network shape as a template over the
+// block's X·Y·3 inputs, bits 1..8 and the code levels. Training cycles and seeds are not in
+// the table: the search's schedule gives the cycles and draws a seed for every candidate.
+const std::vector<SearchDimension>& SearchSpace();
+
+// A shape template made concrete for `inputs` values: fields joined by "-", each "n" (the
+// inputs), "Kn", "n/M" or "Kn/M", rounded to the nearest whole number and at least 1; the
+// inputs come first. "2n-n/4" for 12 inputs is "12-24-3".
+std::string NetFromTemplate(const std::string& shape, int inputs);
+
+// What a setup's file should come to in bits per pixel of a width × height picture, before
+// any training: the code bits of every block (before entropy coding) and 64 bits for every
+// weight and bias of the decoding network, which the file holds exactly.
+double ExpectedBpp(const CoderSetup& setup, int width, int height);

@@ -1,0 +1,214 @@
+// The settings search: the space's table, shape templates, and a short search whose trials,
+// rounds, front and best settings are what they claim to be.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <tuple>
+
+#include "compare/search.h"
+
+namespace {
+
+TEST(SearchSpace, TemplatesGiveTheShapeForTheBlock) {
+    const struct {
+        const char* Shape;
+        int Inputs;
+        const char* Net;
+    } cases[] = {
+        {"n/4", 12, "12-3"}, {"2n-n/8", 12, "12-24-2"}, {"n/12", 3, "3-1"}, {"n-n/16", 27, "27-27-2"}, {"n", 6, "6-6"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NetFromTemplate(c.Shape, c.Inputs), c.Net) << c.Shape;
+    for (const char* bad : {"x", "n/0", "n/", "3", "n*2", "0n", "n-", ""})
+        EXPECT_THROW((void)NetFromTemplate(std::string("n-") + bad, 12), std::invalid_argument) << bad;
+}
+
+// Every value of every entry makes a setup the coder takes: each block with each shape has a
+// code layer.
+TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
+    const std::vector<SearchDimension>& space = SearchSpace();
+    std::set<std::string> names;
+    for (const SearchDimension& dimension : space) {
+        names.insert(dimension.Name);
+        EXPECT_FALSE(dimension.Values.empty()) << dimension.Name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels"}));
+    const auto& xs = space[0].Values;
+    const auto& ys = space[1].Values;
+    for (const std::string& x : xs)
+        for (const std::string& y : ys)
+            for (const std::string& net : space[2].Values) {
+                CoderSetup setup;
+                space[0].Apply(setup, x);
+                space[1].Apply(setup, y);
+                space[2].Apply(setup, net);
+                space[3].Apply(setup, "3");
+                const CoderShapes shapes = ShapesOf(setup);
+                ASSERT_GE(shapes.FieldCount, 2) << x << "x" << y << " " << net;
+            }
+    CoderSetup training;
+    space[4].Apply(training, "training");
+    EXPECT_EQ(training.Levels, CodeLevels::Training);
+}
+
+Picture SmallPhoto();
+
+// The expected rate is what the file comes to at most, and the range coder takes at most
+// seven eighths of it away (codes that hardly vary after a single cycle), from networks whose
+// weights outweigh the codes to codes that outweigh the weights.
+TEST(SearchSpace, ExpectedRateIsNearTheFiles) {
+    const Picture source = SmallPhoto();
+    const struct {
+        int BlockX, BlockY;
+        const char* Net;
+        int Bits;
+    } cases[] = {{1, 1, "3-2", 4}, {2, 2, "12-3", 6}, {4, 4, "48-48-6", 3}, {2, 1, "6-12-1", 8}, {3, 3, "27-2", 2}};
+    for (const auto& c : cases) {
+        CoderSetup setup;
+        setup.BlockX = c.BlockX, setup.BlockY = c.BlockY, setup.Net = c.Net, setup.Bits = c.Bits;
+        setup.Cycles = 1;
+        setup.Seed = 3;
+        KAVO_NETWORK encoding, decoding;
+        TrainCoder(setup, source, encoding, decoding);
+        const double file = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup)).FileBpp;
+        const double expected = ExpectedBpp(setup, source.Width, source.Height);
+        EXPECT_GE(expected, file) << c.Net;
+        EXPECT_LT(expected, file * 8) << c.Net;
+    }
+}
+
+Picture SmallPhoto() {
+    Picture picture;
+    picture.Reset(40, 32);
+    for (int y = 0; y < picture.Height; ++y)
+        for (int x = 0; x < picture.Width; ++x) {
+            std::uint8_t* p = picture.PixelAt(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 6);
+            p[1] = static_cast<std::uint8_t>(y * 7 + (x / 4 % 2) * 30);
+            p[2] = static_cast<std::uint8_t>(128 + (x - y) * 2);
+        }
+    return picture;
+}
+
+// Small blocks and shapes, so that a search of a few seconds runs whole brackets.
+const std::vector<SearchDimension>& SmallSpace() {
+    static const std::vector<SearchDimension> space = [] {
+        std::vector<SearchDimension> small = SearchSpace();
+        small[0].Values = {"1", "2"};
+        small[1].Values = {"1", "2"};
+        small[2].Values = {"n/2", "n/4", "n-n/4"};
+        return small;
+    }();
+    return space;
+}
+
+TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
+    const Picture source = SmallPhoto();
+    SearchSetup setup;
+    setup.TargetBpp = {1, 3};
+    setup.BudgetSeconds = 4;
+    setup.Jobs = 2;
+    setup.Seed = 7;
+    setup.Candidates = 9;
+    setup.Space = &SmallSpace();
+    std::mutex lock;
+    int calls = 0, lastCount = 0;
+    SearchControl control;
+    control.TrialDone = [&](const SearchTrial&, int done) {
+        const std::lock_guard<std::mutex> guard(lock);
+        ++calls;
+        lastCount = done;
+    };
+    const SearchResult result = RunSearch(setup, source, control);
+    ASSERT_FALSE(result.Trials.empty());
+    EXPECT_EQ(calls, static_cast<int>(result.Trials.size()));
+    EXPECT_EQ(lastCount, calls);
+
+    // Each trial is its setup trained and coded alone, whatever thread it ran on.
+    for (std::size_t i = 0; i < result.Trials.size(); i += 3) {
+        const SearchTrial& trial = result.Trials[i];
+        KAVO_NETWORK encoding, decoding;
+        TrainCoder(trial.Setup, source, encoding, decoding);
+        const CoderMeasures measures = MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup));
+        EXPECT_EQ(trial.Point.Bytes, static_cast<std::int64_t>(measures.File.size())) << i;
+        EXPECT_EQ(trial.Point.Psnr, measures.Psnr) << i;
+    }
+    // A later round trains some of the round before's settings, longer.
+    const auto key = [](const SearchTrial& t) {
+        return std::tuple(t.Bracket, t.Setup.Seed, t.Setup.BlockX, t.Setup.BlockY, t.Setup.Net, t.Setup.Bits);
+    };
+    bool anyLaterRound = false;
+    for (const SearchTrial& trial : result.Trials) {
+        EXPECT_EQ(trial.Setup.Cycles, setup.FirstCycles * static_cast<int>(std::pow(setup.Growth, trial.Round)));
+        if (trial.Round == 0) continue;
+        anyLaterRound = true;
+        int before = 0, now = 0;
+        for (const SearchTrial& other : result.Trials) {
+            before += other.Round == trial.Round - 1 && key(other) == key(trial);
+            now += other.Round == trial.Round && other.Bracket == trial.Bracket;
+        }
+        EXPECT_EQ(before, 1);
+        int previousCount = 0;
+        for (const SearchTrial& other : result.Trials)
+            previousCount += other.Round == trial.Round - 1 && other.Bracket == trial.Bracket;
+        EXPECT_LE(now, (previousCount + setup.Growth - 1) / setup.Growth);
+    }
+    EXPECT_TRUE(anyLaterRound);
+
+    std::vector<RdPoint> points;
+    for (const SearchTrial& trial : result.Trials)
+        points.push_back({trial.Point.Bpp, trial.Point.Psnr});
+    EXPECT_EQ(result.Front, FrontIndices(points));
+    for (const double target : {0.5, 1.0, 3.0}) {
+        const int best = BestAtRate(result.Trials, target);
+        for (const SearchTrial& trial : result.Trials)
+            if (trial.Point.Bpp <= target) {
+                ASSERT_GE(best, 0);
+                EXPECT_LE(trial.Point.Psnr, result.Trials[static_cast<std::size_t>(best)].Point.Psnr);
+            }
+        if (best >= 0) {
+            EXPECT_LE(result.Trials[static_cast<std::size_t>(best)].Point.Bpp, target);
+        }
+    }
+    EXPECT_EQ(BestAtRate(result.Trials, 0), -1);
+
+    const std::vector<BaselineDelta> deltas = FrontDeltas(result, source);
+    ASSERT_EQ(deltas.size(), 4u);
+    EXPECT_EQ(deltas[3].Codec, ReferenceCodec::Jxl);
+}
+
+TEST(Search, CancelEndsItBadSetupsAreRefusedAndAFailedTrialEndsIt) {
+    const Picture source = SmallPhoto();
+    SearchSetup setup;
+    setup.BudgetSeconds = 600;
+    setup.Space = &SmallSpace();
+    std::atomic<bool> cancel = true;
+    SearchControl control;
+    control.Cancel = &cancel;
+    EXPECT_TRUE(RunSearch(setup, source, control).Trials.empty());
+
+    const auto refused = [&](auto change) {
+        SearchSetup bad = setup;
+        change(bad);
+        return [&source, bad] { (void)RunSearch(bad, source); };
+    };
+    EXPECT_THROW(refused([](SearchSetup& s) { s.TargetBpp.clear(); })(), std::invalid_argument);
+    EXPECT_THROW(refused([](SearchSetup& s) { s.TargetBpp = {1, 0}; })(), std::invalid_argument);
+    EXPECT_THROW(refused([](SearchSetup& s) { s.BudgetSeconds = 0; })(), std::invalid_argument);
+    EXPECT_THROW(refused([](SearchSetup& s) { s.Jobs = 0; })(), std::invalid_argument);
+    EXPECT_THROW(refused([](SearchSetup& s) { s.Growth = 1; })(), std::invalid_argument);
+
+    // A trial that fails on a worker thread ends the search with its error.
+    std::vector<SearchDimension> broken = SmallSpace();
+    broken[3].Values = {"9"};
+    SearchSetup failing = setup;
+    failing.Space = &broken;
+    failing.Jobs = 2;
+    EXPECT_THROW(RunSearch(failing, source), std::invalid_argument);
+}
+
+}  // namespace
