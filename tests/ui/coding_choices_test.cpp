@@ -17,9 +17,11 @@
 #include <QTimer>
 #include <fstream>
 #include <iterator>
+#include <functional>
 
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
+#include "compare/reference_codecs.h"
 #include "main_window_test_support.h"
 #include "ui/coding_choices_dialog.h"
 #include "ui/controls.h"
@@ -133,7 +135,9 @@ TEST_F(CodingChoicesTest, QualityCurvePutsTheBaselineBesideTheNetworks) {
     const int last = table->columnCount() - 1;
     EXPECT_EQ(table->horizontalHeaderItem(last)->text(), "Kodér");
     EXPECT_EQ(table->item(1, last)->text(), "PCA");
-    EXPECT_EQ(dialog->findChild<QChartView*>("QualityChartView")->chart()->series().size(), 4);
+    // The networks, the baseline, and each reference codec.
+    EXPECT_EQ(dialog->findChild<QChartView*>("QualityChartView")->chart()->series().size(),
+              2 + static_cast<qsizetype>(std::size(AllReferenceCodecs)));
     dialog->close();
 }
 
