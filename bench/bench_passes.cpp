@@ -16,6 +16,9 @@
 //   pass.train.W.ratio1/2   pass1 / fann and pass2 / fann
 //   pass.train.W.of_engine  pass1 / engine1: what the pass keeps of the engine's speed
 //   pass.train.W.threads    pass2 / pass1
+//   pass.train.W.adam1      the training pass on one thread learning by Adam, one block a step
+//   pass.train.adam.ratio   adam1 / pass1 of the default workload: steps per second of Adam over
+//                           the designed step
 //   pass.train.dark.slowdown  seconds of a cycle on the photograph with its middle half black
 //                           against the photograph itself (workload default, one thread; 1 when
 //                           a black area costs nothing extra), and .slowdown2 on two threads
@@ -83,18 +86,28 @@ Picture DarkPicture(const Picture& photograph) {
     return dark;
 }
 
+// The work learnt by Adam (one block a step, at a rate Adam takes) in place of the designed step.
+TrainWork AdamWorkOf(TrainWork work) {
+    work.Settings.Learning.Optimizer = LearningOptimizer::Adam;
+    work.Settings.Learning.Rate = 0.005;
+    return work;
+}
+
 // The runners of one training work and their figures.
 struct TrainBench {
     TrainWork Work;
+    TrainWork AdamWork;
     std::unique_ptr<StartingNetworks> Start;
     std::vector<std::string> Names;
     std::vector<std::unique_ptr<TrainRunner>> Runners;
     std::vector<std::vector<double>> Seconds;
 
-    TrainBench(TrainWork work, bool all) : Work(std::move(work)), Start(std::make_unique<StartingNetworks>(Work)) {
+    TrainBench(TrainWork work, bool all)
+        : Work(std::move(work)), AdamWork(AdamWorkOf(Work)), Start(std::make_unique<StartingNetworks>(Work)) {
         Add("pass1", MakePassRunner(Work, 1));
         Add("pass2", MakePassRunner(Work, 2));
         if (!all) return;
+        Add("adam1", MakePassRunner(AdamWork, 1));
         Add("window", MakePassRunner(Work, PassThreadsAuto));
         Add("engine1", MakeEngineOnlyRunner(Work));
 #ifdef KAVO_BENCH_FANN
@@ -144,6 +157,8 @@ struct TrainBench {
         }
         if (MedianSeconds("engine1") > 0) PrintFigure(prefix + "of_engine", SpeedRatio("pass1", "engine1"), "x", 3);
         PrintFigure(prefix + "threads", SpeedRatio("pass2", "pass1"), "x", 2);
+        if (Work.Name == "default" && MedianSeconds("adam1") > 0)
+            PrintFigure("pass.train.adam.ratio", SpeedRatio("adam1", "pass1"), "x", 3);
     }
 };
 

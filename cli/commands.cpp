@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 
 #include "cli/progress_bar.h"
 #include "codec/choice_encoding.h"
@@ -90,6 +91,16 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         settings["search"] = setup.Coding.Search;
         settings["lambda"] = setup.Coding.Lambda;
     }
+    // The learning choices, all of them, where any differs from the designed rule.
+    if (!setup.Learning.IsDesigned()) {
+        json["settings"]["rate"] = setup.Learning.Rate;
+        json["settings"]["momentum"] = setup.Learning.Momentum;
+        json["settings"]["init"] = NameOf(setup.Learning.Init);
+        json["settings"]["optimizer"] = NameOf(setup.Learning.Optimizer);
+        json["settings"]["batch"] = setup.Learning.Batch;
+        json["settings"]["schedule"] = NameOf(setup.Learning.Schedule);
+        json["settings"]["backprop"] = NameOf(setup.Learning.Backprop);
+    }
     json["seed"] = setup.Seed;
     json["psnr"] = Decibels(measures.Psnr);
     json["ssim"] = measures.Ssim;
@@ -111,6 +122,11 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         json["pca_file_bpp"] = pca.FileBpp;
         json["pca_coding_seconds"] = pca.CodingSeconds;
     }
+    // Networks that have not learnt (no cycles) have not failed.
+    const bool collapsed = encoding.PatternCount > 0 && measures.Learning.Failed();
+    if (collapsed) json["collapsed"] = true;
+    if (collapsed) std::cerr << "kavobitmap: " << LearningFailureText(measures.Learning)
+                  << " Zkuste --recommended.\n";
     return json;
 }
 

@@ -107,6 +107,16 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
         ->capture_default_str();
     command.add_flag("--search", texts.Search, "hledat každému bloku kód, který ho obnoví lépe (dekodér se nemění)");
     command.add_option("--lambda", texts.Lambda, "při hledání váha bitů kódu proti čtvercové chybě (výchozí 0)");
+    command.add_flag("--recommended", texts.Recommended,
+                     "doporučené volby učení (fanin, adam, rate 0.005, batch 8, cosine, exact); další volby je mění");
+    command.add_option("--rate", texts.Rate, "rychlost učení (navržená 0.1; pro adam kolem 0.001 až 0.01)");
+    command.add_option("--momentum", texts.Momentum, "setrvačnost navrženého kroku, 0 až pod 1 (navržená 0.5)");
+    command.add_option("--init", texts.Init, "počáteční váhy: designed (±1) nebo fanin (Glorot podle vstupů a výstupů vrstvy)");
+    command.add_option("--optimizer", texts.Optimizer, "krok učení: designed (setrvačnost) nebo adam");
+    command.add_option("--batch", texts.Batch, "bloků na jednu změnu vah (navržený 1)");
+    command.add_option("--schedule", texts.Schedule, "rychlost během průchodu: none nebo cosine (klesá k 0)");
+    command.add_option("--backprop", texts.Backprop,
+                       "chyba skrytých neuronů: designed (váhy i prahy vrstvy nad) nebo exact (jen váhy)");
 }
 
 void AddCoderOption(CLI::App& command, std::string& coder, const char* choices) {
@@ -195,7 +205,9 @@ int main(int argc, char** argv) {
             DecodeCommand(input, output, quality);
         } else if (eval->parsed()) {
             const bool beside = CheckedCoders(coder).size() > 1;
-            const nlohmann::ordered_json result = EvalCommand(input, Checked(coder), beside);
+            nlohmann::ordered_json result = EvalCommand(input, Checked(coder), beside);
+            // The rows of many pictures share one header: the CSV always has the column.
+            if (csv && !result.contains("collapsed")) result["collapsed"] = false;
             std::cout << (csv ? JsonAsCsv(result) : result.dump(2) + "\n");
         } else if (sweep->parsed()) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));

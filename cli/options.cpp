@@ -104,6 +104,53 @@ std::optional<double> ParseDuration(std::string_view text) {
     return *value * unit;
 }
 
+namespace {
+
+std::optional<double> WholeDecimal(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// Reads the choice `option` from `text` into `value` with `parse`, or says which names it takes.
+template <typename Choice, typename Parse>
+void ReadChoice(const std::optional<std::string>& text, const char* option, const char* names, Parse parse,
+                Choice& value) {
+    if (!text) return;
+    const auto parsed = parse(*text);
+    if (!parsed)
+        throw std::invalid_argument(std::string(option) + ": čekám " + names + ", ne „" + *text + "“.");
+    value = *parsed;
+}
+
+void ReadNumber(const std::optional<std::string>& text, const char* option, double& value) {
+    if (!text) return;
+    const auto parsed = WholeDecimal(*text);
+    if (!parsed) throw std::invalid_argument(std::string(option) + ": čekám číslo s tečkou, ne „" + *text + "“.");
+    value = *parsed;
+}
+
+}  // namespace
+
+LearningOptions CheckLearningOptions(const CoderOptionTexts& texts) {
+    LearningOptions options = texts.Recommended ? RecommendedLearning() : LearningOptions{};
+    ReadNumber(texts.Rate, "--rate", options.Rate);
+    ReadNumber(texts.Momentum, "--momentum", options.Momentum);
+    ReadChoice(texts.Init, "--init", "designed nebo fanin", ParseInit, options.Init);
+    ReadChoice(texts.Optimizer, "--optimizer", "designed nebo adam", ParseOptimizer, options.Optimizer);
+    ReadChoice(texts.Schedule, "--schedule", "none nebo cosine", ParseSchedule, options.Schedule);
+    ReadChoice(texts.Backprop, "--backprop", "designed nebo exact", ParseBackprop, options.Backprop);
+    if (texts.Batch) {
+        const auto batch = WholeNumber<int>(*texts.Batch);
+        if (!batch) throw std::invalid_argument("--batch: čekám celý počet bloků, ne „" + *texts.Batch + "“.");
+        options.Batch = *batch;
+    }
+    if (const std::string fault = LearningFault(options); !fault.empty())
+        throw std::invalid_argument("volby učení: " + fault);
+    return options;
+}
+
 std::uint64_t ClockSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     // Nanoseconds since the epoch; the low bits change from one run to the next.
@@ -142,6 +189,7 @@ CoderSetup CheckCoderOptions(const CoderOptionTexts& texts) {
             throw std::invalid_argument("--lambda: čekám nezáporné číslo s tečkou, např. 20, ne „" + *texts.Lambda + "“.");
         setup.Coding.Lambda = *lambda;
     }
+    setup.Learning = CheckLearningOptions(texts);
     if (texts.Seed) {
         const auto seed = ParseSeed(*texts.Seed);
         if (!seed) throw std::invalid_argument("--seed: čekám celé nezáporné číslo, ne „" + *texts.Seed + "“.");

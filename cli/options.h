@@ -46,7 +46,21 @@ struct CoderOptionTexts {
     std::string Weights = "f64";
     bool Search = false;
     std::optional<std::string> Lambda;
+    // The learning choices: each one given overrides the designed value, or the
+    // recommended one with --recommended.
+    bool Recommended = false;
+    std::optional<std::string> Rate;
+    std::optional<std::string> Momentum;
+    std::optional<std::string> Init;
+    std::optional<std::string> Optimizer;
+    std::optional<std::string> Batch;
+    std::optional<std::string> Schedule;
+    std::optional<std::string> Backprop;
 };
+
+// The learning options of the texts; throws std::invalid_argument (Czech) for a value the
+// options do not take.
+LearningOptions CheckLearningOptions(const CoderOptionTexts& texts);
 
 // The checked setup; a seed not given is taken from the clock. Throws std::invalid_argument
 // with the reason (Czech) when an option is not one the coder takes.

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "coder/passes.h"
+#include "engine/learning_options.h"
 
 class KAVO_DATA;
 class KAVO_NETWORK;
@@ -44,10 +45,11 @@ using BlockFill = std::function<void(std::int64_t index, KAVO_DATA& block)>;
 // networks have learnt the cycle's blocks. `threads` as above.
 // An exception of the progress callback or of either network's learning ends the pass after
 // the second thread has stopped, and goes to the caller. `control` as for TrainPass; returns
-// true when a stop request left blocks unlearnt.
+// true when a stop request left blocks unlearnt. Both networks learn by `learning`; with
+// its designed values, by the designed rule itself.
 bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                  double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
-                 const TrainControl& control = {});
+                 const TrainControl& control = {}, const LearningOptions& learning = {});
 
 // TrainPass and CompressPass (passes.h) with the threads to use (PassThreadsAuto, 1 or 2);
 // TrainPass and CompressPass themselves choose automatically.

@@ -7,6 +7,7 @@
 
 #include "coder/code_levels.h"
 #include "coder/picture.h"
+#include "engine/learning_options.h"
 
 class KAVO_NETWORK;
 
@@ -15,6 +16,7 @@ struct PassSettings {
     int BlockY = 0;                          // block height in pixels; below 1: no blocks
     int Bits = 4;                            // bits per code value, 1..8 (values outside are taken as 1 or 8)
     CodeLevels Levels = CodeLevels::Coding;  // the compression pass's levels; training ignores it
+    LearningOptions Learning;                // how the training pass learns; the compression pass ignores it
 };
 
 struct CompressResult {

@@ -14,12 +14,38 @@
 #include "coder/code_ring.h"
 #include "coder/second_thread.h"
 #include "engine/kavo_network.h"
+#include "engine/kavo_trainer.h"
 
 namespace {
 
+// The designed rule's learner, with the calls of the choices' learner that it has no use
+// for: its passes run the designed steps to their bits.
+class DesignedLearner : public KAVO_LEARNER {
+public:
+    DesignedLearner(KAVO_NETWORK& network, const LearningOptions&, std::int64_t) : KAVO_LEARNER(network) {}
+    void Step(std::int64_t) {}
+    void Finish() {}
+};
+
+// The learning choices' learner: the rate of each block follows the schedule over the
+// pass's `steps` blocks.
+class ChoiceLearner : public KAVO_TRAINER {
+public:
+    ChoiceLearner(KAVO_NETWORK& network, const LearningOptions& options, std::int64_t steps)
+        : KAVO_TRAINER(network, options), Options(options), Steps(steps) {}
+    void Step(std::int64_t step) {
+        if (Options.Schedule != LearningSchedule::None) SetRate(ScheduledRate(Options, step, Steps));
+    }
+
+private:
+    LearningOptions Options;
+    std::int64_t Steps;
+};
+
 // The training code of the middle layer as the coding network's last step left it:
 // entries without a neuron behind them read 0.
-void RoundedCodeOf(const KAVO_LEARNER& learner, int mid, int midCount, double step, double* code, int codeSize) {
+template <typename Learner>
+void RoundedCodeOf(const Learner& learner, int mid, int midCount, double step, double* code, int codeSize) {
     for (int q = 0; q < codeSize; ++q)
         code[q] = q < midCount ? RoundedCode(learner.Output(mid, q), step) : 0.0;
 }
@@ -63,9 +89,13 @@ struct Lesson {
     int Cycles;
     const TrainProgress& Progress;
     const PassControl& Control;
+    const LearningOptions& Learning;
+
+    std::int64_t Steps() const { return Count * Cycles; }
 };
 
-// Runs learn(b) for every block b of every cycle on the calling thread, with the stop
+// Runs learn(b, step) for every block b of every cycle on the calling thread (step counting
+// the blocks of the pass from 0), with the stop
 // checks and the count, and the progress call after each cycle. True when a stop request
 // left blocks unlearnt (as for each of the learning loops below).
 template <typename Learn>
@@ -77,7 +107,7 @@ bool EveryBlock(const Lesson& lesson, Learn&& learn) {
                 lesson.Control.Count(done);
                 return true;
             }
-            learn(b);
+            learn(b, done);
             lesson.Control.CountNowAndThen(++done);
         }
         lesson.Control.Count(done);
@@ -86,19 +116,22 @@ bool EveryBlock(const Lesson& lesson, Learn&& learn) {
     return false;
 }
 
+template <typename Learner>
 bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest) {
     const int mid = MiddleLayer(encoding);
     const int midCount = LayerSize(encoding, mid);
     // One vector serves as the coding input and both targets: all three hold the block.
     KAVO_DATA block(LayerSize(encoding, 0));
     KAVO_DATA code(LayerSize(decoding, 0));
-    KAVO_LEARNER coder(encoding);
-    KAVO_LEARNER decoder(decoding);
-    return EveryBlock(lesson, [&](std::int64_t b) {
+    Learner coder(encoding, lesson.Learning, lesson.Steps());
+    Learner decoder(decoding, lesson.Learning, lesson.Steps());
+    const bool stopped = EveryBlock(lesson, [&](std::int64_t b, std::int64_t step) {
         // Each network's step in the plain order; the decoding network's forward
         // computation and the coding network's changes do not depend on each other,
         // so the processor overlaps them.
         lesson.Fill(b, block);
+        coder.Step(step);
+        decoder.Step(step);
         coder.Forward(block, startRequest ? 0 : 1);
         RoundedCodeOf(coder, mid, midCount, lesson.CodeStep, code.Values, code.Count);
         decoder.Forward(code, startRequest ? 0 : 1);
@@ -106,21 +139,29 @@ bool LearnAlone(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& le
         decoder.Backward(block);
         startRequest = false;
     });
+    coder.Finish();
+    decoder.Finish();
+    return stopped;
 }
 
 // The pass with one network given as both the coding and the decoding network.
+template <typename Learner>
 bool LearnOneNetwork(KAVO_NETWORK& network, const Lesson& lesson, bool& startRequest) {
     const int mid = MiddleLayer(network);
     KAVO_DATA block(LayerSize(network, 0));
     KAVO_DATA code(LayerSize(network, 0));
     const double step = lesson.CodeStep;
-    return EveryBlock(lesson, [&](std::int64_t b) {
+    Learner learner(network, lesson.Learning, lesson.Steps());
+    const bool stopped = EveryBlock(lesson, [&](std::int64_t b, std::int64_t blockStep) {
         lesson.Fill(b, block);
-        network.Learn(block, block, startRequest ? 0 : 1);
+        learner.Step(blockStep);
+        learner.Learn(block, block, startRequest ? 0 : 1);
         FillCode(network.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
-        network.Learn(code, block, startRequest ? 0 : 1);
+        learner.Learn(code, block, startRequest ? 0 : 1);
         startRequest = false;
     });
+    learner.Finish();
+    return stopped;
 }
 
 // Closes the ring on every way out of the writing side, so that the reader ends.
@@ -135,6 +176,7 @@ private:
     CodeRing& Ring;
 };
 
+template <typename Learner>
 bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest) {
     const PassControl& control = lesson.Control;
     const int mid = MiddleLayer(encoding);
@@ -145,37 +187,40 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
     // The restart of the first block, taken before the threads part: the coding network
     // draws its new weights first, then the decoding network, as in the plain order.
     if (startRequest) {
-        encoding.RandomizeWeights();
-        encoding.PatternCount = 0;
-        decoding.RandomizeWeights();
-        decoding.PatternCount = 0;
+        RestartNetwork(encoding, lesson.Learning);
+        RestartNetwork(decoding, lesson.Learning);
         startRequest = false;
     }
     const int codeSize = LayerSize(decoding, 0);
     CodeRing ring(codeSize, CodeRing::EntriesFor(codeSize));
-    KAVO_LEARNER coder(encoding);
+    Learner coder(encoding, lesson.Learning, lesson.Steps());
     // The second thread: the decoding network learns block after block, each from the code
     // the coding network gave for it and the block filled anew. It works from copies of
     // what it needs, made before its loop: the writer's stack and the objects made beside
     // it are written with every block, and a line read from there would travel between the
     // cores each time.
     Helper helper([&ring, &decoding, &control, fill = lesson.Fill, count = lesson.Count, blockSize = LayerSize(encoding, 0),
-                   codeSize, midCount, step = lesson.CodeStep](const Helper&) {
+                   codeSize, midCount, step = lesson.CodeStep, learning = lesson.Learning,
+                   steps = lesson.Steps()](const Helper&) {
         struct GiveUpOnExit {
             CodeRing& Ring;
             ~GiveUpOnExit() { Ring.GiveUp(); }
         } giveUp{ring};
         CodeRing& codes = ring;
         const PassControl& counter = control;
-        KAVO_LEARNER decoder(decoding);
+        Learner decoder(decoding, learning, steps);
         KAVO_DATA block(blockSize);
         KAVO_DATA code(codeSize);
         for (std::int64_t next = 0;; ++next) {
             const double* front = codes.Front();
-            if (front == nullptr) return;
+            if (front == nullptr) {
+                decoder.Finish();
+                return;
+            }
             fill(next % count, block);
             for (int q = 0; q < codeSize; ++q)
                 code.Values[q] = q < midCount ? RoundedCode(front[q], step) : 0.0;
+            decoder.Step(next);
             decoder.Learn(code, block, 1);
             counter.CountNowAndThen(next + 1);
             // Taken only once learnt: the writer's Drain waits for the learning.
@@ -195,6 +240,7 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
                 break;
             }
             lesson.Fill(b, block);
+            coder.Step(static_cast<std::int64_t>(ring.Pushed()));
             coder.Learn(block, block, 1);
             double* code = ring.Slot();
             if (code == nullptr) {
@@ -216,9 +262,18 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
         control.Count(static_cast<std::int64_t>(ring.Pushed()));
         if (!stopped) Report(lesson.Progress, cycle + 1, lesson.Cycles);
     }
+    coder.Finish();
     ring.Close();
     helper.Finish();
     return stopped;
+}
+
+template <typename Learner>
+bool LearnBy(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesson& lesson, bool& startRequest, bool two) {
+    // One network as both: its steps follow one another as whole Learn calls.
+    if (&encoding == &decoding) return LearnOneNetwork<Learner>(encoding, lesson, startRequest);
+    if (two) return LearnInPipeline<Learner>(encoding, decoding, lesson, startRequest);
+    return LearnAlone<Learner>(encoding, decoding, lesson, startRequest);
 }
 
 }  // namespace
@@ -227,7 +282,7 @@ int MachineThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; 
 
 bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                  double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
-                 const TrainControl& control) {
+                 const TrainControl& control, const LearningOptions& learning) {
     const PassControl passControl(control);
     Report(progress, 0, cycles);
     if (count <= 0 || cycles <= 0) {
@@ -239,15 +294,11 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
         }
         return false;
     }
-    const Lesson lesson{count, fill, codeStep, cycles, progress, passControl};
-    if (&encoding == &decoding) {
-        // One network as both: its steps follow one another as whole Learn calls.
-        return LearnOneNetwork(encoding, lesson, startRequest);
-    }
+    const Lesson lesson{count, fill, codeStep, cycles, progress, passControl, learning};
     const bool two =
         threads == PassThreadsAuto ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads : threads >= 2;
-    if (two) return LearnInPipeline(encoding, decoding, lesson, startRequest);
-    return LearnAlone(encoding, decoding, lesson, startRequest);
+    return learning.IsDesigned() ? LearnBy<DesignedLearner>(encoding, decoding, lesson, startRequest, two)
+                                 : LearnBy<ChoiceLearner>(encoding, decoding, lesson, startRequest, two);
 }
 
 TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
@@ -269,7 +320,8 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
     };
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
     result.Stopped =
-        LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads, control);
+        LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads, control,
+                    settings.Learning);
     result.PatternCount = encoding.PatternCount;
     return result;
 }

@@ -19,6 +19,7 @@ PassSettings PassSettingsOf(const CoderSetup& setup) {
     settings.BlockY = setup.BlockY;
     settings.Bits = setup.Bits;
     settings.Levels = setup.Levels;
+    settings.Learning = setup.Learning;
     return settings;
 }
 
@@ -120,6 +121,7 @@ CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const
     measures.Ssim = Ssim(source, measures.Rebuilt);
     measures.EstimateBytes = WindowEstimate(encoding, decoding, source, settings);
     measures.EstimateBpp = measures.EstimateBytes * 8 / (static_cast<double>(source.Width) * source.Height);
+    measures.Learning = CheckLearning(encoding, source, measures.Rebuilt, settings);
     measures.FileBpp = BitsPerPixel(static_cast<std::int64_t>(measures.File.size()), source.Width, source.Height);
     return measures;
 }

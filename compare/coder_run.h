@@ -11,6 +11,7 @@
 #include "coder/picture.h"
 #include "coder/shapes.h"
 #include "engine/kavo_network.h"
+#include "quality/learning_check.h"
 
 struct CoderSetup {
     int BlockX = 2;
@@ -21,6 +22,7 @@ struct CoderSetup {
     std::uint64_t Seed = 0;
     CodeLevels Levels = CodeLevels::Coding;
     CodingChoices Coding;  // how the file is coded: decoder precision, linear baseline, code search
+    LearningOptions Learning;  // how the training pass learns
 };
 
 // Block size, bits and levels of `setup` for the passes and the compressed file.
@@ -55,6 +57,7 @@ struct CoderMeasures {
     double EstimateBpp = 0;
     double FileBpp = 0;
     double CodingSeconds = 0;  // coding the picture into the file
+    LearningCheck Learning;    // whether learning has failed
 };
 
 // Codes `source` with trained networks (compression pass and compressed file, at the

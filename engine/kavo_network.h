@@ -179,6 +179,7 @@ public:
 private:
     friend class KAVO_LEARNER;
     friend class KAVO_FORWARD;
+    friend class KAVO_TRAINER;
     // The two halves of a learning step: the forward computation from `input` (under Busy),
     // then the changes, the update and PatternCount. The network has 2 layers or more.
     void Forward(const KAVO_DATA& input);

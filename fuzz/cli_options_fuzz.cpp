@@ -1,11 +1,14 @@
 // Command-line values of kavobitmap from arbitrary bytes: the texts of --block, --net, --bits
-// (a count or a range; also read as search's --bpp), --levels and --seed (also read as
-// search's --time), separated by line breaks, and two numbers for
-// --bits and --cycles. What is taken must be a setup the coder can run; the rest must be
+// (a count or a range; also read as search's --bpp), --levels, --seed (also read as search's
+// --time) and the learning choices (--rate, --momentum, --init, --optimizer, --batch,
+// --schedule, --backprop; an empty line leaves one out), separated by line breaks, and two
+// numbers for --bits and --cycles. What is taken must be a setup the coder can run; the rest must be
 // refused with a reason.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t numbers[2];
     std::memcpy(numbers, data, sizeof numbers);
     const std::vector<std::string> lines =
-        Lines(std::string_view(reinterpret_cast<const char*>(data) + 8, size - 8), 5);
+        Lines(std::string_view(reinterpret_cast<const char*>(data) + 8, size - 8), 12);
     CheckParsers(lines);
 
     CoderOptionTexts texts;
@@ -61,12 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     texts.Cycles = numbers[1];
     texts.Levels = lines[3];
     texts.Seed = lines[4];
+    texts.Recommended = size % 2 == 1;
+    std::optional<std::string>* learning[] = {&texts.Rate,  &texts.Momentum, &texts.Init,    &texts.Optimizer,
+                                              &texts.Batch, &texts.Schedule, &texts.Backprop};
+    for (std::size_t i = 0; i < std::size(learning); ++i)
+        if (!lines[5 + i].empty()) *learning[i] = lines[5 + i];
     try {
         const CoderSetup setup = CheckCoderOptions(texts);
         FUZZ_CHECK(setup.BlockX >= 1 && setup.BlockX <= 9 && setup.BlockY >= 1 && setup.BlockY <= 9);
         FUZZ_CHECK(setup.Bits >= 1 && setup.Bits <= 8 && setup.Cycles >= 0);
         const CoderShapes shapes = ShapesOf(setup);
         FUZZ_CHECK(shapes.FieldCount >= 2 && !shapes.NetChanged && shapes.Net == setup.Net);
+        FUZZ_CHECK(LearningFault(setup.Learning).empty());
     } catch (const std::invalid_argument& error) {
         FUZZ_CHECK(std::string(error.what()).size() > 10);
     }

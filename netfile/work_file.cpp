@@ -58,6 +58,16 @@ void WriteNetwork(IniFile& ini, std::string_view section, const KAVO_NETWORK& ne
         }
 }
 
+void WriteLearning(IniFile& ini, const LearningOptions& options) {
+    ini.WriteString(WorkSection, "Rate", ExactText(options.Rate));
+    ini.WriteString(WorkSection, "Momentum", ExactText(options.Momentum));
+    ini.WriteString(WorkSection, "Init", NameOf(options.Init));
+    ini.WriteString(WorkSection, "Optimizer", NameOf(options.Optimizer));
+    ini.WriteString(WorkSection, "Batch", std::to_string(options.Batch));
+    ini.WriteString(WorkSection, "Schedule", NameOf(options.Schedule));
+    ini.WriteString(WorkSection, "Backprop", NameOf(options.Backprop));
+}
+
 class WorkReader {
 public:
     WorkReader(IniFile& ini, std::uintmax_t fileBytes) : ini_(ini), fileBytes_(fileBytes) {}
@@ -73,6 +83,21 @@ public:
         double value = 0;
         if (!ReadExact(text, value)) throw BadValue(key);
         return value;
+    }
+
+    // The learning options; each one missing (a file of an older version) keeps its designed value.
+    LearningOptions Learning() {
+        LearningOptions options;
+        const auto given = [&](std::string_view key) { return ini_.ReadString(WorkSection, key, Missing) != Missing; };
+        if (given("Rate")) options.Rate = Number(WorkSection, "Rate");
+        if (given("Momentum")) options.Momentum = Number(WorkSection, "Momentum");
+        if (given("Batch")) options.Batch = Integer(WorkSection, "Batch", 1, MaxLearningBatch);
+        Choice(given, "Init", ParseInit, options.Init);
+        Choice(given, "Optimizer", ParseOptimizer, options.Optimizer);
+        Choice(given, "Schedule", ParseSchedule, options.Schedule);
+        Choice(given, "Backprop", ParseBackprop, options.Backprop);
+        if (!LearningFault(options).empty()) throw BadValue(options.Rate > 0 && options.Rate <= 10 ? "Momentum" : "Rate");
+        return options;
     }
 
     int Integer(std::string_view section, std::string_view key, int least, int most) {
@@ -107,6 +132,14 @@ public:
     }
 
 private:
+    template <typename Given, typename Parse, typename Value>
+    void Choice(const Given& given, std::string_view key, Parse parse, Value& value) {
+        if (!given(key)) return;
+        const auto parsed = parse(Text(WorkSection, key));
+        if (!parsed) throw BadValue(key);
+        value = *parsed;
+    }
+
     static Fault BadValue(std::string_view key) {
         return Fault{"položka " + std::string(key) + " má chybnou hodnotu."};
     }
@@ -177,6 +210,7 @@ void SaveWork(const std::string& fileName, const WorkSettings& settings, const K
     ini.WriteString(WorkSection, "Cycles", settings.Cycles);
     ini.WriteString(WorkSection, "Start", settings.StartRequest ? "1" : "0");
     ini.WriteString(WorkSection, "Picture", settings.PictureFile);
+    WriteLearning(ini, settings.Learning);
     WriteNetwork(ini, NetworkSections[0], encoding);
     WriteNetwork(ini, NetworkSections[1], decoding);
     ini.UpdateFile();
@@ -205,6 +239,7 @@ void LoadWork(const std::string& fileName, WorkSettings& settings, KAVO_NETWORK&
         loaded.Cycles = reader.Text(WorkSection, "Cycles");
         loaded.StartRequest = reader.Integer(WorkSection, "Start", 0, 1) == 1;
         loaded.PictureFile = reader.Text(WorkSection, "Picture");
+        loaded.Learning = reader.Learning();
         reader.Network(NetworkSections[0], loadedEncoding);
         reader.Network(NetworkSections[1], loadedDecoding);
     } catch (const Fault& fault) {

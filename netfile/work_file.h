@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "engine/learning_options.h"
+
 class KAVO_NETWORK;
 
 // The settings of the window that belong to the work, kept as the window shows them.
@@ -18,6 +20,7 @@ struct WorkSettings {
     std::string Cycles;         // text of the cycle count edit
     bool StartRequest = false;  // the next learning step starts afresh
     std::string PictureFile;    // the source picture's file; empty when none was loaded
+    LearningOptions Learning;   // how the networks learn; a file without them learns as designed
 
     bool operator==(const WorkSettings&) const = default;
 };

@@ -97,6 +97,8 @@ public:
     CodeLevels Levels = CodeLevels::Coding;
     // How the compressed file and the quality curve code (Síť → Nastavení kódování…).
     CodingChoices Coding;
+    // How the training passes learn (Síť → Nastavení učení…).
+    LearningOptions Learning;
     // The passes' settings as the controls show them: block size, bits, levels.
     PassSettings ReadPassSettings() const;
 

@@ -16,6 +16,7 @@
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
+#include "ui/learning_settings.h"
 #include "ui/levels_choice.h"
 #include "ui/measures_menu.h"
 #include "ui/quality_curve_dialog.h"
@@ -25,7 +26,8 @@ namespace {
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
 std::vector<WindowPart> AddedWindowParts() {
-    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallCodingChoices, InstallQualityCurve};
+    return {InstallMeasures,         InstallCompressedFile, InstallLevelsChoice, InstallLearningSettings,
+            InstallCodingChoices, InstallQualityCurve};
 }
 
 }  // namespace

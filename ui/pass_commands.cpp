@@ -56,6 +56,7 @@ PassSettings TFormBase::ReadPassSettings() const {
     settings.BlockY = LeadingInt(TextOf(EditY));
     settings.Bits = TrackBarBits->value();
     settings.Levels = Levels;
+    settings.Learning = Learning;
     return settings;
 }
 

@@ -20,6 +20,7 @@ void TFormBase::SaveWorkFile(const std::string& fileName) {
     settings.Cycles = TextOf(EditPocet);
     settings.StartRequest = CheckBoxStart->isChecked();
     settings.PictureFile = SourceFileName;
+    settings.Learning = Learning;
     SaveWork(fileName, settings, EncodingNetwork, DecodingNetwork);
 }
 
@@ -51,6 +52,7 @@ void TFormBase::OpenWorkFile(const std::string& fileName, QObject* Sender) {
         TrackBarBits->setValue(settings.Bits);
     }
     CheckBoxStart->setChecked(settings.StartRequest);
+    Learning = settings.Learning;
     LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
     LabelCelkem->SetCaption(PatternText(EncodingNetwork.PatternCount, DecimalSeparator()));
     if (pictureError.empty() && !settings.PictureFile.empty()) {

@@ -62,6 +62,23 @@ std::vector<RefusalCase> UsageCases() {
     };
 }
 
+// The learning choices: a value outside what they take is a usage error of eval, encode and sweep.
+std::vector<RefusalCase> LearningUsageCases() {
+    return {
+        {"RateZero", {"eval", Tiny, "--rate", "0"}, 2, "rate"},
+        {"RateWithComma", {"encode", Tiny, "@out.kvb", "--rate", "0,1"}, 2, "--rate"},
+        {"RateNotFinite", {"eval", Tiny, "--rate", "inf"}, 2, "rate"},
+        {"MomentumOne", {"sweep", Tiny, "--bits", "4", "--momentum", "1"}, 2, "momentum"},
+        {"MomentumNegative", {"eval", Tiny, "--momentum", "-0.1"}, 2, "momentum"},
+        {"InitUnknown", {"eval", Tiny, "--init", "he"}, 2, "--init"},
+        {"OptimizerUnknown", {"encode", Tiny, "@out.kvb", "--optimizer", "sgd"}, 2, "--optimizer"},
+        {"BatchZero", {"eval", Tiny, "--batch", "0"}, 2, "batch"},
+        {"BatchNotWhole", {"eval", Tiny, "--recommended", "--batch", "2.5"}, 2, "--batch"},
+        {"ScheduleUnknown", {"sweep", Tiny, "--bits", "4", "--schedule", "linear"}, 2, "--schedule"},
+        {"BackpropUnknown", {"eval", Tiny, "--backprop", "true"}, 2, "--backprop"},
+    };
+}
+
 std::vector<RefusalCase> BadInputCases() {
     return {
         {"MissingPicture", {"encode", "@missing.bmp", "@out.kvb", "--cycles", "1"}, 1, "missing.bmp"},
@@ -103,6 +120,8 @@ TEST_P(Refusals, ExitWithAMessageAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, ::testing::ValuesIn(UsageCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Learning, Refusals, ::testing::ValuesIn(LearningUsageCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 INSTANTIATE_TEST_SUITE_P(BadInput, Refusals, ::testing::ValuesIn(BadInputCases()),
                          [](const auto& info) { return std::string(info.param.Name); });

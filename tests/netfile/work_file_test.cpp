@@ -174,3 +174,67 @@ TEST_F(WorkFile, EveryCutOfAFileIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The learning choices come back as saved; a file of the version before them (no such keys)
+// opens with the designed values; a value that is not one of them refuses the file.
+TEST_F(WorkFile, LearningChoicesComeBackAndOlderFilesLearnAsDesigned) {
+    settings.Learning.Rate = 0.1 + 0.2;
+    settings.Learning.Momentum = 0.875;
+    settings.Learning.Init = LearningInit::FanIn;
+    settings.Learning.Optimizer = LearningOptimizer::Adam;
+    settings.Learning.Batch = 24;
+    settings.Learning.Schedule = LearningSchedule::Cosine;
+    settings.Learning.Backprop = LearningBackprop::Exact;
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    WorkSettings back;
+    KAVO_NETWORK encodingBack, decodingBack;
+    LoadWork(PathOf("w.kavo"), back, encodingBack, decodingBack);
+    EXPECT_EQ(back, settings);
+
+    // The same file without the learning keys, as the version before them wrote it.
+    std::string older = ReadFile(PathOf("w.kavo"));
+    for (const char* key : {"Rate=", "Momentum=", "Init=", "Optimizer=", "Batch=", "Schedule=", "Backprop="}) {
+        const std::size_t at = older.find(std::string("\n") + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        older.erase(at, older.find('\n', at + 1) - at);
+    }
+    WriteFile(PathOf("older.kavo"), older);
+    LoadWork(PathOf("older.kavo"), back, encodingBack, decodingBack);
+    EXPECT_EQ(back.Learning, LearningOptions{});
+    WorkSettings expected = settings;
+    expected.Learning = LearningOptions{};
+    EXPECT_EQ(back, expected);
+
+    const std::string good = ReadFile(PathOf("w.kavo"));
+    const struct {
+        const char* From;
+        const char* To;
+        const char* Fault;
+    } bad[] = {
+        {"Rate=0.30000000000000004", "Rate=0", "Rate má chybnou"},
+        {"Rate=0.30000000000000004", "Rate=0,3", "Rate má chybnou"},
+        {"Momentum=0.875", "Momentum=1", "Momentum má chybnou"},
+        {"Batch=24", "Batch=0", "Batch má chybnou"},
+        {"Init=fanin", "Init=he", "Init má chybnou"},
+        {"Optimizer=adam", "Optimizer=Adam", "Optimizer má chybnou"},
+        {"Schedule=cosine", "Schedule=", "Schedule má chybnou"},
+        {"Backprop=exact", "Backprop=1", "Backprop má chybnou"},
+    };
+    const WorkSettings before = back;
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.To);
+        ASSERT_NE(good.find(c.From), std::string::npos);
+        WriteFile(PathOf("bad.kavo"), Replaced(good, c.From, c.To));
+        try {
+            LoadWork(PathOf("bad.kavo"), back, encodingBack, decodingBack);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(back, before);
+    }
+}
+
+}  // namespace
