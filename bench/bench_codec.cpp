@@ -11,6 +11,12 @@
 //                           file comes nearest the compressed file in size
 //   codec.decode.jpeg.ratio codec.decode.512 / codec.decode.jpeg.512
 //   codec.jpeg.quality.512  that JPEG's quality, and codec.jpeg.file.512 its bytes
+//   codec.decode.12mp, codec.decode.jpeg.12mp, codec.decode.jpeg.ratio.12mp, codec.file.12mp
+//                           the same for a 4000 x 3000 picture tiled from the 512 x 512 one
+//                           (mirrored tile by tile, so that no seam shows), same networks
+//   codec.decode.1thread.512, codec.decode.threads.ratio.512 (and .12mp)  decoding on one
+//                           thread, and that time over the time on every core
+// Ratios are medians of each repetition's own ratio.
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"
 #include "codec/compressed_file.h"
@@ -19,7 +25,30 @@
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
 
+#include <thread>
 #include <vector>
+
+namespace {
+
+// A width x height picture of `tile` repeated, every other tile mirrored.
+Picture Tiled(const Picture& tile, int width, int height) {
+    Picture picture;
+    picture.Reset(width, height);
+    for (int y = 0; y < height; ++y) {
+        const int ty = y % (2 * tile.Height) < tile.Height ? y % tile.Height : tile.Height - 1 - y % tile.Height;
+        for (int x = 0; x < width; ++x) {
+            const int tx = x % (2 * tile.Width) < tile.Width ? x % tile.Width : tile.Width - 1 - x % tile.Width;
+            const std::uint8_t* from = tile.PixelAt(tx, ty);
+            std::uint8_t* to = picture.PixelAt(x, y);
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    return picture;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     BenchOptions options;
@@ -42,7 +71,7 @@ int main(int argc, char** argv) {
     bool start = true;
     TrainPass(encoding, decoding, source, settings, 2, start, nullptr);
 
-    std::vector<double> encode, decode, compress, decodeJpeg;
+    std::vector<double> encode, decode, decodeOne, compress, decodeJpeg;
     std::vector<std::uint8_t> file = EncodeCompressed(encoding, decoding, source, settings);
     const CodedPicture jpeg = CodeNearestSize(ReferenceCodec::Jpeg, source, static_cast<std::int64_t>(file.size()));
     Picture destination;
@@ -51,6 +80,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < options.Repetitions; ++r) {
         encode.push_back(Seconds([&] { file = EncodeCompressed(encoding, decoding, source, settings); }));
         decode.push_back(Seconds([&] { destination = DecodeCompressed(file); }));
+        decodeOne.push_back(Seconds([&] { destination = DecodeCompressed(file, 1); }));
         decodeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(jpeg.Bytes); }));
         compress.push_back(Seconds([&] { CompressPass(encoding, decoding, source, destination, settings); }));
     }
@@ -59,8 +89,29 @@ int main(int argc, char** argv) {
     PrintFigure("codec.compress.512", Median(compress), "s", 4);
     PrintFigure("codec.file.512", static_cast<double>(file.size()), "bytes");
     PrintFigure("codec.decode.jpeg.512", Median(decodeJpeg), "s", 4);
-    PrintFigure("codec.decode.jpeg.ratio", Median(decode) / Median(decodeJpeg), "x", 1);
+    PrintFigure("codec.decode.jpeg.ratio", MedianRatio(decode, decodeJpeg), "x", 1);
     PrintFigure("codec.jpeg.quality.512", jpeg.Quality, "quality");
     PrintFigure("codec.jpeg.file.512", static_cast<double>(jpeg.Bytes.size()), "bytes");
+    PrintFigure("codec.decode.1thread.512", Median(decodeOne), "s", 4);
+    PrintFigure("codec.decode.threads.ratio.512", MedianRatio(decodeOne, decode), "x", 2);
+
+    const Picture large = Tiled(source, 4000, 3000);
+    const std::vector<std::uint8_t> largeFile = EncodeCompressed(encoding, decoding, large, settings);
+    const CodedPicture largeJpeg =
+        CodeNearestSize(ReferenceCodec::Jpeg, large, static_cast<std::int64_t>(largeFile.size()));
+    std::vector<double> decodeLarge, decodeLargeOne, decodeLargeJpeg;
+    Picture largeDestination;
+    for (int r = 0; r < options.Repetitions; ++r) {
+        decodeLarge.push_back(Seconds([&] { largeDestination = DecodeCompressed(largeFile); }));
+        decodeLargeOne.push_back(Seconds([&] { largeDestination = DecodeCompressed(largeFile, 1); }));
+        decodeLargeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(largeJpeg.Bytes); }));
+    }
+    PrintFigure("codec.decode.12mp", Median(decodeLarge), "s", 4);
+    PrintFigure("codec.file.12mp", static_cast<double>(largeFile.size()), "bytes");
+    PrintFigure("codec.decode.jpeg.12mp", Median(decodeLargeJpeg), "s", 4);
+    PrintFigure("codec.decode.jpeg.ratio.12mp", MedianRatio(decodeLarge, decodeLargeJpeg), "x", 1);
+    PrintFigure("codec.decode.1thread.12mp", Median(decodeLargeOne), "s", 4);
+    PrintFigure("codec.decode.threads.ratio.12mp", MedianRatio(decodeLargeOne, decodeLarge), "x", 2);
+    PrintFigure("codec.threads", std::thread::hardware_concurrency(), "threads");
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "text/numbers.h"
+
 bool ParseBenchOptions(int argc, char** argv, const char* program, bool workloads, BenchOptions& options) {
     const auto usage = [&] {
         std::cerr << "usage: " << program << " [--reps N]" << (workloads ? " [--workload NAME]" : "")
@@ -64,7 +66,5 @@ double Seconds(const std::function<void()>& work) {
 }
 
 void PrintFigure(const std::string& name, double value, const char* unit, int decimals) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::cout << name << ' ' << std::string(buffer, result.ptr) << ' ' << unit << '\n' << std::flush;
+    std::cout << name << ' ' << FixedText(value, decimals) << ' ' << unit << '\n' << std::flush;
 }

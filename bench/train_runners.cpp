@@ -5,7 +5,7 @@
 
 #include "coder/blocks.h"
 #include "coder/pass_threads.h"
-#include "tests/engine/reference_engine.h"
+#include "coder/network_copy.h"
 
 StartingNetworks::StartingNetworks(const TrainWork& work) {
     Encoding.Build(work.CodingShape);

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <iostream>
 
+#include "atomicfile/atomic_file.h"
 #include "cli/progress_bar.h"
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
-#include "compare/csv.h"
 #include "pictureio/picture_loader.h"
 #include "pictureio/picture_writer.h"
+#include "text/csv.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ void EncodeCommand(const std::string& picture, const std::string& output, const 
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     Train(setup, source, encoding, decoding);
-    WriteFileAtomically(output,
-                        EncodeWithChoices(encoding, decoding, source, PassSettingsOf(setup), setup.Coding).File);
+    SaveFileAtomically(output,
+                       EncodeWithChoices(encoding, decoding, source, PassSettingsOf(setup), setup.Coding).File);
 }
 
 void DecodeCommand(const std::string& compressed, const std::string& output, int jpegQuality) {

@@ -6,8 +6,8 @@
 
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
-#include "compare/csv.h"
 #include "pictureio/picture_loader.h"
+#include "text/csv.h"
 
 namespace {
 

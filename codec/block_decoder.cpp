@@ -5,7 +5,7 @@
 #include "codec/file_layout.h"
 #include "coder/blocks.h"
 
-BlockDecoder::BlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values)
+StoredBlockDecoder::StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values)
     : Kind(kind) {
     if (NetworkValues(layers, static_cast<std::int64_t>(values.size())) != static_cast<std::int64_t>(values.size()))
         throw std::invalid_argument("values do not fit the layers");
@@ -26,17 +26,17 @@ BlockDecoder::BlockDecoder(CoderKind kind, const std::vector<int>& layers, std::
     SetValues(Own, values);
 }
 
-BlockDecoder::BlockDecoder(KAVO_NETWORK& network, std::span<const double> values)
+StoredBlockDecoder::StoredBlockDecoder(KAVO_NETWORK& network, std::span<const double> values)
     : Kind(CoderKind::Network), Network(&network), Borrowed(NetworkValuesOf(network)) {
     if (Borrowed.size() != values.size()) throw std::invalid_argument("values do not fit the network");
     SetValues(network, values);
 }
 
-BlockDecoder::~BlockDecoder() {
+StoredBlockDecoder::~StoredBlockDecoder() {
     if (Network != &Own) SetValues(*Network, Borrowed);
 }
 
-void BlockDecoder::SetValues(KAVO_NETWORK& network, std::span<const double> values) {
+void StoredBlockDecoder::SetValues(KAVO_NETWORK& network, std::span<const double> values) {
     std::size_t at = 0;
     for (int L = 1; L < network.LayerCount; ++L) {
         KAVO_LAYER& layer = network.Layers[L];
@@ -49,7 +49,7 @@ void BlockDecoder::SetValues(KAVO_NETWORK& network, std::span<const double> valu
     }
 }
 
-void BlockDecoder::Decode(const KAVO_DATA& code, KAVO_DATA& decoded) {
+void StoredBlockDecoder::Decode(const KAVO_DATA& code, KAVO_DATA& decoded) {
     if (Kind == CoderKind::Network) {
         Network->Compute(code, decoded);
         return;
@@ -64,7 +64,7 @@ void BlockDecoder::Decode(const KAVO_DATA& code, KAVO_DATA& decoded) {
     }
 }
 
-void BlockDecoder::Rebuild(const KAVO_DATA& code, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
+void StoredBlockDecoder::Rebuild(const KAVO_DATA& code, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
                            Picture& picture, double& errorSum) {
     Decode(code, Decoded);
     WriteBlock(Decoded, block, bx, by, blockX, blockY, picture, errorSum);

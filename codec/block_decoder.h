@@ -10,22 +10,22 @@
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
 
-class BlockDecoder {
+class StoredBlockDecoder {
 public:
     // `values` in file order (docs/file-format.md). The network is built as every network
     // is (reseeding the random source from the clock); a linear decoder needs exactly two
     // layers, the code and the block. Throws std::invalid_argument for a shape the values
     // do not fit, std::bad_alloc for one too large to build.
-    BlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values);
+    StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values);
 
     // The decoding network `network` itself with `values` (of its own layers) in place of its
     // biases and weights until the decoder ends, when it gets its own back to the bit. Nothing
     // is built, so nothing draws from the random source: for encoders on worker threads. The
     // network must not be used otherwise meanwhile.
-    BlockDecoder(KAVO_NETWORK& network, std::span<const double> values);
-    ~BlockDecoder();
-    BlockDecoder(const BlockDecoder&) = delete;
-    BlockDecoder& operator=(const BlockDecoder&) = delete;
+    StoredBlockDecoder(KAVO_NETWORK& network, std::span<const double> values);
+    ~StoredBlockDecoder();
+    StoredBlockDecoder(const StoredBlockDecoder&) = delete;
+    StoredBlockDecoder& operator=(const StoredBlockDecoder&) = delete;
 
     // Rebuilds one block from its code values. Each output of the linear decoder is its
     // bias plus weight 0 times value 0, plus weight 1 times value 1, ... in that order.

@@ -35,7 +35,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     const bool pca = choices.Coder == CoderKind::Pca;
     const int codeSize = LayerSize(decoding, 0);
     const int blockValues = settings.BlockX * settings.BlockY * 3;
-    const std::vector<int> layers = pca ? std::vector<int>{codeSize, blockValues} : DecodingLayers(decoding);
+    const std::vector<int> layers = pca ? std::vector<int>{codeSize, blockValues} : LayersOf(decoding);
 
     CompressedInfo info;
     info.Width = source.Width;
@@ -64,7 +64,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     const std::vector<double> stored = RoundedToStored(decoderValues, layers, choices.Weights);
     // The network's own values stand in for the stored ones while it codes: no network is
     // built, so nothing draws from the random source (sweeps code on worker threads).
-    std::optional<BlockDecoder> decoder;
+    std::optional<StoredBlockDecoder> decoder;
     if (pca)
         decoder.emplace(CoderKind::Pca, layers, stored);
     else

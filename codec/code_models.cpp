@@ -15,7 +15,10 @@ CodeModels::CodeModels(int codeSize, int symbols, std::int64_t across)
       Bands(BandsFor(codeSize, symbols)),
       CodeSize(codeSize),
       Models(static_cast<std::size_t>(codeSize) * static_cast<std::size_t>(Bands * Bands), symbols),
-      Row(static_cast<std::size_t>(codeSize * across)) {}
+      Row(static_cast<std::size_t>(codeSize * across)) {
+    for (int level = 0; level < symbols; ++level)
+        BandOf.push_back(level * Bands / symbols);
+}
 
 void CodeModels::BeginBlock(bool rowStart) {
     if (rowStart) {
@@ -25,14 +28,4 @@ void CodeModels::BeginBlock(bool rowStart) {
         ++Column;
     }
     Started = true;
-}
-
-AdaptiveModel CodeModels::Model(int q) {
-    const std::size_t at = At(q);
-    const int above = FirstRow ? -1 : Row[at];
-    const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
-    const int first = left >= 0 ? left : std::max(above, 0);
-    const int second = above >= 0 ? above : first;
-    const std::size_t context = static_cast<std::size_t>(Band(first) * Bands + Band(second));
-    return Models[static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context];
 }

@@ -11,6 +11,7 @@
 // neighbour, 85 kB with the mean of both and 74 kB with the pair.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,14 +41,23 @@ public:
     void BeginBlock(bool rowStart);
 
     // The model for entry q of the current block.
-    AdaptiveModel Model(int q);
+    AdaptiveModel Model(int q) {
+        const std::size_t at = At(q);
+        const int above = FirstRow ? -1 : Row[at];
+        const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
+        const int first = left >= 0 ? left : std::max(above, 0);
+        const int second = above >= 0 ? above : first;
+        const std::size_t context = static_cast<std::size_t>(Band(first) * Bands + Band(second));
+        return Models[static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context];
+    }
 
     // The level entry q of the current block was coded with.
     void Record(int q, int level) { Row[At(q)] = static_cast<std::uint16_t>(level); }
 
 private:
     std::size_t At(int q) const { return static_cast<std::size_t>(Column * CodeSize + q); }
-    int Band(int level) const { return level * Bands / Symbols; }
+    // level * Bands / Symbols, looked up.
+    int Band(int level) const { return BandOf[static_cast<std::size_t>(level)]; }
 
     int Symbols;
     int Bands;
@@ -59,4 +69,5 @@ private:
     // The levels of the blocks coded last in each column: the row above from the current
     // block on, the current row before it.
     std::vector<std::uint16_t> Row;
+    std::vector<int> BandOf;
 };

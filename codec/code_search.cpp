@@ -9,7 +9,7 @@ constexpr int MaxRounds = 8;
 
 }  // namespace
 
-CodeSearch::CodeSearch(BlockDecoder& decoder, const Picture& source, const CodeQuantizer& quantizer, int blockX,
+CodeSearch::CodeSearch(StoredBlockDecoder& decoder, const Picture& source, const CodeQuantizer& quantizer, int blockX,
                        int blockY, double lambda)
     : Decoder(decoder), Source(source), Quantizer(quantizer), BlockX(blockX), BlockY(blockY), Lambda(lambda) {}
 

@@ -12,7 +12,7 @@
 
 class CodeSearch {
 public:
-    CodeSearch(BlockDecoder& decoder, const Picture& source, const CodeQuantizer& quantizer, int blockX, int blockY,
+    CodeSearch(StoredBlockDecoder& decoder, const Picture& source, const CodeQuantizer& quantizer, int blockX, int blockY,
                double lambda);
 
     // Improves `levels` (one per code entry) of the block at (bx, by). `models` has begun the
@@ -22,7 +22,7 @@ public:
 private:
     double Cost(int bx, int by, CodeModels& models, const std::vector<int>& levels);
 
-    BlockDecoder& Decoder;
+    StoredBlockDecoder& Decoder;
     const Picture& Source;
     const CodeQuantizer Quantizer;
     const int BlockX;

@@ -11,8 +11,9 @@
 #include "codec/stored_values.h"
 #include "codec/code_models.h"
 #include "codec/file_layout.h"
+#include "codec/picture_decoder.h"
 #include "codec/range_coder.h"
-#include "coder/blocks.h"
+#include "coder/block_coding.h"
 #include "engine/kavo_network.h"
 
 void CheckCodable(const KAVO_NETWORK& encoding, const Picture& source, const PassSettings& settings) {
@@ -23,20 +24,6 @@ void CheckCodable(const KAVO_NETWORK& encoding, const Picture& source, const Pas
     if (settings.BlockX < 1 || settings.BlockY < 1)
         throw std::invalid_argument("Velikost bloku musí být alespoň 1 x 1.");
     if (MiddleLayer(encoding) == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
-}
-
-std::vector<int> DecodingLayers(const KAVO_NETWORK& network) {
-    std::vector<int> layers;
-    for (int L = 0; L < network.LayerCount; ++L) {
-        const KAVO_LAYER& layer = network.Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n)
-            if (L > 0 && layer.Neurons[n].InputCount != network.Layers[L - 1].NeuronCount)
-                throw std::invalid_argument("Dekódovací síť nemá úplné vrstvy, do souboru ji nelze uložit.");
-        layers.push_back(layer.NeuronCount);
-    }
-    if (layers.size() > static_cast<std::size_t>(MaxDecodingLayers))
-        throw std::invalid_argument("Dekódovací síť má příliš mnoho vrstev pro soubor.");
-    return layers;
 }
 
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
@@ -51,7 +38,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     info.BlockY = settings.BlockY;
     info.Bits = std::clamp(settings.Bits, 1, 8);
     info.Levels = settings.Levels;
-    const std::vector<int> layers = DecodingLayers(decoding);
+    const std::vector<int> layers = LayersOf(decoding);
     info.CodeSize = LayerSize(decoding, 0);
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
@@ -67,20 +54,19 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
     CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
-    const KAVO_LAYER& middle = encoding.Layers[mid];
-    KAVO_DATA block(LayerSize(encoding, 0));
-    KAVO_DATA output;
-    grid.ForEach([&](int bx, int by) {
-        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
-        encoding.Compute(block, output);
-        models.BeginBlock(bx == 0);
-        for (int q = 0; q < info.CodeSize; ++q) {
-            // Entries without a middle neuron read 0 in the pass: level 0.
-            const int level = q < middle.NeuronCount ? quantizer.Index(middle.Neurons[q].Output) : 0;
-            models.Model(q).Encode(encoder, level);
-            models.Record(q, level);
+    BlockEncoder coder(encoding, quantizer);
+    for (std::int64_t first = 0; first < grid.Count(); first += BlockBatch) {
+        const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, grid.Count() - first));
+        coder.Code(source, grid, first, count);
+        for (int item = 0; item < count; ++item) {
+            models.BeginBlock((first + item) % grid.Across() == 0);
+            for (int q = 0; q < info.CodeSize; ++q) {
+                const int level = coder.Index(item, q);
+                models.Model(q).Encode(encoder, level);
+                models.Record(q, level);
+            }
         }
-    });
+    }
     encoder.Finish();
     WriteCodesAndCrc(out, codes);
     return out;
@@ -88,10 +74,19 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
 
 CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes) { return CheckFile(bytes).Info; }
 
-Picture DecodeCompressed(std::span<const std::uint8_t> bytes) {
+Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     const CheckedFile file = CheckFile(bytes);
     const CompressedInfo& info = file.Info;
-    std::optional<BlockDecoder> decoder;
+    // The file's own network at full precision: the threaded decoder, whose batched network
+    // gives every block the bits the one-block network gives it.
+    if (info.Coder == CoderKind::Network && info.Weights == WeightPrecision::F64) {
+        KAVO_NETWORK decoding;
+        ReadNetwork(file, decoding);
+        return DecodePicture(file, decoding, threads);
+    }
+    // The linear decoder or values stored at a lower precision: one thread, through the
+    // decoder that rebuilds blocks from the values as stored.
+    std::optional<StoredBlockDecoder> decoder;
     try {
         decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights));
     } catch (const std::bad_alloc&) {

@@ -57,14 +57,14 @@ struct CompressedInfo {
 // CompressedFileError for any bad file. The codes are not decoded.
 CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes);
 
-// The rebuilt picture, bit for bit the compression pass's destination for the networks and
-// settings the file was made with. Throws CompressedFileError for any bad file (checks as
-// ReadCompressedInfo, and that the codes fill the data exactly). The decoding network is
-// built as every network is, which reseeds the program's random source from the clock:
-// seed it again after decoding where a repeatable run needs it.
-Picture DecodeCompressed(std::span<const std::uint8_t> bytes);
+// Threads DecodeCompressed may take: every core for a picture large enough to repay them.
+inline constexpr int DecodeThreadsAuto = 0;
 
-// Writes `bytes` to `path` through a temporary file in the same folder and a rename: an
-// existing file is either kept whole or replaced whole, never half-overwritten. Throws
-// std::runtime_error (Czech message) on failure, leaving no temporary file behind.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// The rebuilt picture, bit for bit the compression pass's destination for the networks and
+// settings the file was made with, on `threads` threads (DecodeThreadsAuto, or a number: the
+// picture is the same on any). Throws CompressedFileError for any bad file (checks as
+// ReadCompressedInfo, and that the codes fill the data exactly), whichever thread meets the
+// fault. The decoding network is built as every network is, which reseeds the program's
+// random source from the clock: seed it again after decoding where a repeatable run needs it.
+Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads = DecodeThreadsAuto);
+

@@ -1,8 +1,6 @@
 // What every writer of a compressed file checks before it writes.
 #pragma once
 
-#include <vector>
-
 #include "coder/passes.h"
 #include "coder/picture.h"
 
@@ -11,8 +9,3 @@ class KAVO_NETWORK;
 // Throws std::invalid_argument (Czech) when there is nothing a file can hold: no picture or
 // one beyond MaxCompressedPixels, a block side below 1, a coding network without a middle layer.
 void CheckCodable(const KAVO_NETWORK& encoding, const Picture& source, const PassSettings& settings);
-
-// The layer sizes of a decoding network, checked to be a plain layered network whose
-// neurons each take every neuron of the layer below, as the file stores it; throws
-// std::invalid_argument (Czech) otherwise.
-std::vector<int> DecodingLayers(const KAVO_NETWORK& network);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <stdexcept>
 #include <zlib.h>
 
 #include "codec/byte_io.h"
@@ -9,6 +11,7 @@
 #include "codec/coder_section.h"
 #include "codec/stored_values.h"
 #include "coder/blocks.h"
+#include "engine/kavo_network.h"
 
 namespace {
 
@@ -141,4 +144,54 @@ void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8
     writer.Put(codes.size(), 8);
     out.insert(out.end(), codes.begin(), codes.end());
     writer.Put(Crc(out), 4);
+}
+
+std::vector<int> LayersOf(const KAVO_NETWORK& network) {
+    std::vector<int> layers;
+    for (int L = 0; L < network.LayerCount; ++L) {
+        const KAVO_LAYER& layer = network.Layers[L];
+        for (int n = 0; n < layer.NeuronCount; ++n)
+            if (L > 0 && layer.Neurons[n].InputCount != network.Layers[L - 1].NeuronCount)
+                throw std::invalid_argument("Dekódovací síť nemá úplné vrstvy, do souboru ji nelze uložit.");
+        layers.push_back(layer.NeuronCount);
+    }
+    if (layers.size() > static_cast<std::size_t>(MaxDecodingLayers))
+        throw std::invalid_argument("Dekódovací síť má příliš mnoho vrstev pro soubor.");
+    return layers;
+}
+
+void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network) {
+    ByteWriter writer(out);
+    for (int L = 1; L < network.LayerCount; ++L) {
+        const KAVO_LAYER& layer = network.Layers[L];
+        for (int n = 0; n < layer.NeuronCount; ++n) {
+            const KAVO_NEURON& neuron = layer.Neurons[n];
+            writer.PutDouble(neuron.Bias);
+            for (int k = 0; k < neuron.InputCount; ++k)
+                writer.PutDouble(neuron.Weights[k]);
+        }
+    }
+}
+
+void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
+    try {
+        network.Build(file.Info.DecodingShape);
+    } catch (const std::bad_alloc&) {
+        throw CompressedFileError("Síť v souboru je příliš velká.");
+    }
+    if (network.LayerCount != static_cast<int>(file.Layers.size()))
+        throw CompressedFileError("Tvar sítě v souboru je neplatný.");
+    ByteReader reader(file.Network);
+    for (int L = 0; L < network.LayerCount; ++L) {
+        KAVO_LAYER& layer = network.Layers[L];
+        if (layer.NeuronCount != file.Layers[static_cast<std::size_t>(L)])
+            throw CompressedFileError("Tvar sítě v souboru je neplatný.");
+        for (int n = 0; L > 0 && n < layer.NeuronCount; ++n) {
+            KAVO_NEURON& neuron = layer.Neurons[n];
+            // CheckFile made sure that every value is there.
+            reader.GetDouble(neuron.Bias);
+            for (int k = 0; k < neuron.InputCount; ++k)
+                reader.GetDouble(neuron.Weights[k]);
+        }
+    }
 }

@@ -1,4 +1,6 @@
-// The parts of a compressed file and their checks, apart from the coding of the codes.
+// The whole byte layout of a compressed file (docs/file-format.md) and its checks: the
+// header, the decoding network, the codes' length and the CRC. How the codes themselves are
+// coded is in code_models.h and range_coder.h.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "codec/compressed_file.h"
+
+class KAVO_NETWORK;
 
 inline constexpr int CompressedFormatVersion = 1;
 // Limits that keep a hostile file from asking for more than the program can hold: layers
@@ -50,3 +54,15 @@ void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, con
 
 // Appends the length of the codes, the codes, and the CRC over all bytes before it.
 void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes);
+
+// The layer sizes of `network`, checked to be a plain layered network whose neurons each
+// take every neuron of the layer below, as the file stores it; throws std::invalid_argument
+// (Czech message) for any other, or for more than MaxDecodingLayers layers.
+std::vector<int> LayersOf(const KAVO_NETWORK& network);
+
+// Appends the network's biases and weights as the file lays them out.
+void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network);
+
+// Builds the decoding network of `file` and gives it the file's biases and weights; throws
+// CompressedFileError.
+void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network);

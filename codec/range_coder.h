@@ -16,6 +16,26 @@
 
 // Largest total of a model's frequencies the coder takes.
 inline constexpr std::uint32_t RangeTotalLimit = 1u << 16;
+// The coder's bounds: a byte is settled once the top 8 bits of the range's ends agree
+// (RangeTop), and the range is never let below RangeBottom.
+inline constexpr std::uint32_t RangeTop = 1u << 24;
+inline constexpr std::uint32_t RangeBottom = 1u << 16;
+
+// Shifts out the top byte (shift() writes or reads it) while it is settled; when the range
+// has become small without the top byte settling, cuts it to the end of the current 16-bit
+// boundary, so that no carry ever reaches a byte already written.
+template <typename Shift>
+inline void RangeNormalize(std::uint32_t& low, std::uint32_t& range, Shift&& shift) {
+    for (;;) {
+        if ((low ^ (low + range)) >= RangeTop) {
+            if (range >= RangeBottom) return;
+            range = (0u - low) & (RangeBottom - 1);
+        }
+        shift();
+        low <<= 8;
+        range <<= 8;
+    }
+}
 
 class RangeEncoder {
 public:
@@ -41,16 +61,28 @@ public:
 
     // The position of the next symbol within `total`; false when the data cannot come from
     // the encoder (the position lies past the total).
-    bool Target(std::uint32_t total, std::uint32_t& position);
+    bool Target(std::uint32_t total, std::uint32_t& position) {
+        Range /= total;
+        position = (Code - Low) / Range;
+        return position < total;
+    }
 
     // Takes the symbol found for the position: the same three numbers Encode had.
-    void Decode(std::uint32_t cumulative, std::uint32_t frequency);
+    void Decode(std::uint32_t cumulative, std::uint32_t frequency) {
+        Low += cumulative * Range;
+        Range *= frequency;
+        RangeNormalize(Low, Range, [this] { Code = Code << 8 | Byte(); });
+    }
 
     // Bytes taken so far; after the last symbol it equals the encoder's output size.
     std::size_t Consumed() const { return Next; }
 
 private:
-    std::uint8_t Byte();
+    std::uint8_t Byte() {
+        const std::uint8_t byte = Next < In.size() ? In[Next] : 0;
+        ++Next;
+        return byte;
+    }
 
     std::span<const std::uint8_t> In;
     std::size_t Next = 0;
@@ -73,10 +105,26 @@ public:
     // The bits coding `symbol` would take now: log2(total / its frequency).
     double Bits(int symbol) const;
     // False when the data cannot come from the encoder.
-    bool Decode(RangeDecoder& decoder, int& symbol);
+    bool Decode(RangeDecoder& decoder, int& symbol) {
+        std::uint32_t position = 0;
+        if (!decoder.Target(Total, position)) return false;
+        std::uint32_t cumulative = 0;
+        int s = 0;
+        while (cumulative + Frequency[s] <= position)
+            cumulative += Frequency[s++];
+        decoder.Decode(cumulative, Frequency[s]);
+        symbol = s;
+        Update(symbol);
+        return true;
+    }
 
 private:
-    void Update(int symbol);
+    void Update(int symbol) {
+        Frequency[symbol] = static_cast<std::uint16_t>(Frequency[symbol] + Increment);
+        Total += Increment;
+        if (Total + Increment >= RangeTotalLimit) Halve();
+    }
+    void Halve();
 
     std::uint16_t* Frequency;
     int Symbols;

@@ -7,8 +7,6 @@
 
 namespace {
 
-std::int64_t CeilDiv(std::int64_t count, std::int64_t size) { return (count + size - 1) / size; }
-
 // Value k of a vector, 0 past its end (k may exceed the int range for huge blocks).
 double ValueAt(const KAVO_DATA& vector, std::int64_t k) { return k < vector.Count ? vector.Values[k] : 0.0; }
 
@@ -59,10 +57,6 @@ BlockGrid::BlockGrid(const Picture& picture, int blockX, int blockY) : BlockX(bl
     }
 }
 
-std::int64_t BlockGrid::Across() const { return Empty() ? 0 : CeilDiv(Width, BlockX); }
-
-std::int64_t BlockGrid::Down() const { return Empty() ? 0 : CeilDiv(Height, BlockY); }
-
 const double* ChannelUnits() {
     static const std::array<double, 256> units = [] {
         std::array<double, 256> table{};
@@ -71,13 +65,6 @@ const double* ChannelUnits() {
         return table;
     }();
     return units.data();
-}
-
-std::uint8_t ChannelFromUnit(double unit) {
-    const double value = FromUnit(unit, 0, 255);
-    if (!(value >= 0)) return 0;
-    if (value >= 255) return 255;
-    return static_cast<std::uint8_t>(value);
 }
 
 void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block) {
@@ -111,18 +98,6 @@ int LayerSize(const KAVO_NETWORK& network, int layer) {
 
 void WriteBlock(const KAVO_DATA& decoded, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
                 Picture& picture, double& errorSum) {
-    const std::int64_t rows = std::min<std::int64_t>(blockY, std::int64_t{picture.Height} - by);
-    const std::int64_t columns = std::min<std::int64_t>(blockX, std::int64_t{picture.Width} - bx);
-    if (rows < 1 || columns < 1) return;
-    for (std::int64_t dy = 0; dy < rows; ++dy) {
-        std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
-        for (std::int64_t dx = 0; dx < columns; ++dx, pixel += 3) {
-            const std::int64_t k = 3 * (dy * blockX + dx);
-            for (int i = 0; i < 3; ++i) {
-                const double value = ValueAt(decoded, k + i);
-                pixel[i] = ChannelFromUnit(value);
-                errorSum += std::fabs(value - ValueAt(block, k + i));
-            }
-        }
-    }
+    WriteBlockValues({decoded.Values, decoded.Count}, bx, by, blockX, blockY, picture,
+                     [&](std::int64_t k, double value) { errorSum += std::fabs(value - ValueAt(block, k)); });
 }

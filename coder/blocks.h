@@ -7,11 +7,14 @@
 // k = 3 * (dy * blockX + dx). Entries of a vector past blockX * blockY * 3 are never written.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "coder/code_levels.h"
 #include "coder/picture.h"
+#include "coder/units.h"
 #include "engine/kavo_network.h"
 
 // The blocks of a picture: origins (0, 0), (blockX, 0), ... in rows of blocks from top to
@@ -26,8 +29,9 @@ struct BlockGrid {
     BlockGrid(const Picture& picture, int blockX, int blockY);
 
     bool Empty() const { return Width < 1 || Height < 1 || BlockX < 1 || BlockY < 1; }
-    std::int64_t Across() const;  // blocks in a row, edge block included
-    std::int64_t Down() const;    // rows of blocks, edge row included
+    // Blocks in a row, edge block included, and rows of blocks, edge row included.
+    std::int64_t Across() const { return Empty() ? 0 : (std::int64_t{Width} + BlockX - 1) / BlockX; }
+    std::int64_t Down() const { return Empty() ? 0 : (std::int64_t{Height} + BlockY - 1) / BlockY; }
     std::int64_t Count() const { return Across() * Down(); }
 
     // Calls visit(bx, by) for every block in block order.
@@ -45,7 +49,12 @@ const double* ChannelUnits();
 
 // The channel value that unit value `unit` is written as: FromUnit(unit, 0, 255) truncated
 // toward zero, kept within 0..255 (a value that is not a number writes 0).
-std::uint8_t ChannelFromUnit(double unit);
+inline std::uint8_t ChannelFromUnit(double unit) {
+    const double value = FromUnit(unit, 0, 255);
+    if (!(value >= 0)) return 0;
+    if (value >= 255) return 255;
+    return static_cast<std::uint8_t>(value);
+}
 
 // Compression fill: pixels outside the picture enter as 0 (black).
 void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block);
@@ -113,9 +122,53 @@ void FillCode(const KAVO_LAYER& middle, KAVO_DATA& code, Quantize&& quantize) {
         code.Values[q] = q < middle.NeuronCount ? quantize(middle.Neurons[q].Output) : 0.0;
 }
 
+// The values of a rebuilt block as a network gives them: entry k at Values[k * Stride] for k
+// below Count, 0 past them.
+struct BlockValues {
+    const double* Values = nullptr;
+    std::int64_t Count = 0;
+    std::ptrdiff_t Stride = 1;
+
+    double At(std::int64_t k) const { return k < Count ? Values[k * Stride] : 0.0; }
+};
+
 // Writes the rebuilt block into the pixels of `picture` that it covers (channel k + i of
-// pixel (bx + dx, by + dy) from decoded entry k + i, 0 past its end) and adds
-// |decoded - block| of every channel written to `errorSum`, one channel after the other.
-// Pixels outside the picture are skipped and add nothing.
+// pixel (bx + dx, by + dy) from entry k + i of `decoded`, k = 3 * (dy * blockX + dx)) and
+// calls written(k + i, value) for every channel written, in that order. Pixels outside the
+// picture are skipped.
+template <typename Written>
+void WriteBlockValues(const BlockValues& decoded, int bx, int by, int blockX, int blockY, Picture& picture,
+                      Written&& written) {
+    const std::int64_t rows = std::min<std::int64_t>(blockY, std::int64_t{picture.Height} - by);
+    const std::int64_t columns = std::min<std::int64_t>(blockX, std::int64_t{picture.Width} - bx);
+    if (rows < 1 || columns < 1) return;
+    const std::int64_t rowValues = 3 * std::int64_t{blockX};
+    if (rows == blockY && columns == blockX && decoded.Count >= rowValues * blockY) {
+        // A whole block with every value there: its rows as they stand (the same order).
+        for (std::int64_t dy = 0; dy < rows; ++dy) {
+            std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
+            for (std::int64_t c = 0, k = dy * rowValues; c < rowValues; ++c, ++k) {
+                const double value = decoded.Values[k * decoded.Stride];
+                pixel[c] = ChannelFromUnit(value);
+                written(k, value);
+            }
+        }
+        return;
+    }
+    for (std::int64_t dy = 0; dy < rows; ++dy) {
+        std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
+        for (std::int64_t dx = 0; dx < columns; ++dx, pixel += 3) {
+            const std::int64_t k = 3 * (dy * blockX + dx);
+            for (int i = 0; i < 3; ++i) {
+                const double value = decoded.At(k + i);
+                pixel[i] = ChannelFromUnit(value);
+                written(k + i, value);
+            }
+        }
+    }
+}
+
+// WriteBlockValues for a decoded vector, adding |decoded - block| of every channel written
+// to `errorSum`, one channel after the other (entries past either vector read 0).
 void WriteBlock(const KAVO_DATA& decoded, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
                 Picture& picture, double& errorSum);

@@ -10,43 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "coder/block_coding.h"
 #include "coder/blocks.h"
 #include "coder/second_thread.h"
 #include "engine/kavo_network.h"
 
 namespace {
 
-// Writes the rebuilt block into the pixels of `picture` it covers, as WriteBlock does, and
-// appends |decoded - block| of every channel written to `differences`, in the order in which
-// WriteBlock adds them to the error sum.
-void WriteCodedBlock(const double* decoded, int decodedCount, const KAVO_DATA& block, int bx, int by, int blockX,
-                     int blockY, Picture& picture, std::vector<double>& differences) {
-    const std::int64_t rows = std::min<std::int64_t>(blockY, std::int64_t{picture.Height} - by);
-    const std::int64_t columns = std::min<std::int64_t>(blockX, std::int64_t{picture.Width} - bx);
-    for (std::int64_t dy = 0; dy < rows; ++dy) {
-        std::uint8_t* pixel = picture.PixelAt(bx, static_cast<int>(by + dy));
-        for (std::int64_t dx = 0; dx < columns; ++dx, pixel += 3) {
-            const std::int64_t k = 3 * (dy * blockX + dx);
-            for (int i = 0; i < 3; ++i) {
-                const std::int64_t at = k + i;
-                const double value = at < decodedCount ? decoded[at] : 0.0;
-                const double source = at < block.Count ? block.Values[at] : 0.0;
-                pixel[i] = ChannelFromUnit(value);
-                differences.push_back(std::fabs(value - source));
-            }
-        }
-    }
-}
-
-// What one thread needs to code blocks: its own forward computations and vectors.
+// What one thread needs to code blocks: its own batches of both networks.
 struct BlockCoder {
-    KAVO_FORWARD Coding;
-    KAVO_FORWARD Decoding;
-    KAVO_DATA Block;
-    KAVO_DATA Code;
+    BlockEncoder Encoder;
+    BlockDecoder Decoder;
 
-    BlockCoder(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding)
-        : Coding(encoding), Decoding(decoding), Block(LayerSize(encoding, 0)), Code(LayerSize(decoding, 0)) {}
+    BlockCoder(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const CodeQuantizer& quantizer)
+        : Encoder(encoding, quantizer), Decoder(decoding) {}
 };
 
 // A chunk of blocks coded by either thread, waiting to be summed in order.
@@ -62,14 +39,11 @@ constexpr std::int64_t ChunkSlots = 256;
 
 class ChunkedCompression {
 public:
-    ChunkedCompression(const Picture& source, Picture& target, const PassSettings& settings, int mid,
-                       const CodeQuantizer& quantizer)
+    ChunkedCompression(const Picture& source, Picture& target, const PassSettings& settings)
         : Source(source),
           Target(target),
           BlockX(settings.BlockX),
           BlockY(settings.BlockY),
-          Mid(mid),
-          Quantizer(quantizer),
           Grid(source, settings.BlockX, settings.BlockY) {
         // A block writes only the pixels it covers, so the picture bounds what a chunk holds
         // however large a block size the edits ask for.
@@ -84,8 +58,9 @@ public:
 
     // The origin of block `index` in block order.
     std::pair<int, int> Origin(std::int64_t index) const {
-        const std::int64_t across = Grid.Across();
-        return {static_cast<int>(index % across * BlockX), static_cast<int>(index / across * BlockY)};
+        int bx = 0, by = 0;
+        BlockOrigin(Grid, index, bx, by);
+        return {bx, by};
     }
 
     // Takes the next chunk when its slot has been summed; false when none can be taken now.
@@ -103,18 +78,21 @@ public:
         slot.Differences.clear();
         slot.Differences.reserve(static_cast<std::size_t>(ChunkValues));
         const std::int64_t end = std::min(Grid.Count(), (chunk + 1) * ChunkBlocks);
-        for (std::int64_t b = chunk * ChunkBlocks; b < end; ++b) {
-            const auto [bx, by] = Origin(b);
-            FillBlockPadded(Source, bx, by, BlockX, BlockY, coder.Block);
-            coder.Coding.Run(coder.Block);
-            const double* middle = coder.Coding.Outputs(Mid);
-            const int midCount = coder.Coding.Count(Mid);
-            for (int q = 0; q < coder.Code.Count; ++q)
-                coder.Code.Values[q] = q < midCount ? Quantizer.Value(middle[q]) : 0.0;
-            coder.Decoding.Run(coder.Code);
-            const int last = coder.Decoding.LayerCount() - 1;
-            WriteCodedBlock(coder.Decoding.Outputs(last), coder.Decoding.Count(last), coder.Block, bx, by, BlockX,
-                            BlockY, Target, slot.Differences);
+        BlockDecoder& decoder = coder.Decoder;
+        for (std::int64_t first = chunk * ChunkBlocks; first < end; first += BlockBatch) {
+            const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, end - first));
+            coder.Encoder.Code(Source, Grid, first, count);
+            for (int item = 0; item < count; ++item)
+                for (int q = 0; q < decoder.CodeSize(); ++q)
+                    decoder.SetCode(item, q, coder.Encoder.Value(item, q));
+            decoder.Run();
+            for (int item = 0; item < count; ++item) {
+                const auto [bx, by] = Origin(first + item);
+                WriteBlockValues(decoder.Rebuilt(item), bx, by, BlockX, BlockY, Target,
+                                 [&](std::int64_t k, double value) {
+                                     slot.Differences.push_back(std::fabs(value - coder.Encoder.Source(item, k)));
+                                 });
+            }
         }
         slot.Done.store(chunk, std::memory_order_release);
     }
@@ -137,8 +115,6 @@ private:
     Picture& Target;
     const int BlockX;
     const int BlockY;
-    const int Mid;
-    const CodeQuantizer Quantizer;
     const BlockGrid Grid;
     std::int64_t ChunkBlocks = 1;
     std::int64_t Chunks = 0;
@@ -178,16 +154,16 @@ CompressResult CompressPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, co
     Picture none;
     Picture& target = destination.IsValid() ? destination : none;
     const CodeQuantizer quantizer(settings.Levels, settings.Bits);
-    ChunkedCompression work(source, target, settings, mid, quantizer);
+    ChunkedCompression work(source, target, settings);
     if (work.BlockCount() > 0) {
-        BlockCoder own(encoding, decoding);
+        BlockCoder own(encoding, decoding, quantizer);
         std::unique_ptr<BlockCoder> other;
         std::unique_ptr<Helper> helper;
         const bool two = threads == PassThreadsAuto
                              ? MachineThreads() >= 2 && work.BlockCount() >= MinBlocksForTwoThreads
                              : threads >= 2;
         if (two) {
-            other = std::make_unique<BlockCoder>(encoding, decoding);
+            other = std::make_unique<BlockCoder>(encoding, decoding, quantizer);
             helper = std::make_unique<Helper>([&work, coder = other.get()](const Helper& self) {
                 std::int64_t chunk = 0;
                 while (!self.StopAsked()) {

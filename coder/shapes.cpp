@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "coder/decimal_text.h"
+#include "text/numbers.h"
 #include "text/fields.h"
 #include "text/numbers.h"
 

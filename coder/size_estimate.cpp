@@ -31,3 +31,15 @@ double EstimateBytes(const EstimateInput& input) {
         WholeBlocks(input.PictureWidth, input.BlockX) * WholeBlocks(input.PictureHeight, input.BlockY);
     return CodeValueCount(blocks, input.CodeSize) * (input.Bits * 0.125) + 4.0 * input.SynapseCount;
 }
+
+EstimateInput EstimateInputOf(int width, int height, const PassSettings& settings, int codeSize, int synapses) {
+    EstimateInput input;
+    input.PictureWidth = width;
+    input.PictureHeight = height;
+    input.BlockX = settings.BlockX;
+    input.BlockY = settings.BlockY;
+    input.CodeSize = codeSize;
+    input.Bits = settings.Bits;
+    input.SynapseCount = synapses;
+    return input;
+}

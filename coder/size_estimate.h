@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "coder/passes.h"
+
 // Bytes of a picture of width x height: three per pixel; a side below 0 counts 0.
 std::int64_t SourceBytes(int width, int height);
 
@@ -19,3 +21,7 @@ struct EstimateInput {
 // The coded size in bytes: CodeSize values of Bits bits for every whole block of the
 // picture, and four bytes per weight. Counts are multiplied in 64 bits.
 double EstimateBytes(const EstimateInput& input);
+
+// The inputs for a picture of width x height pixels coded with the block size and bits of
+// `settings`, codes of `codeSize` values and a coding network of `synapses` weights.
+EstimateInput EstimateInputOf(int width, int height, const PassSettings& settings, int codeSize, int synapses);

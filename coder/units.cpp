@@ -5,5 +5,3 @@ double ToUnit(double value, double low, double high) {
     const double range = high - low;
     return value * (1 / range) - low / range;
 }
-
-double FromUnit(double value, double low, double high) { return (high - low) * value + low; }

@@ -6,4 +6,4 @@
 double ToUnit(double value, double low, double high);
 
 // (high - low) * value + low.
-double FromUnit(double value, double low, double high);
+inline double FromUnit(double value, double low, double high) { return (high - low) * value + low; }

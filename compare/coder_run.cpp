@@ -78,24 +78,6 @@ TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETW
     return TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress, control);
 }
 
-namespace {
-
-// The window's size estimate for these networks and this picture.
-double WindowEstimate(const KAVO_NETWORK& encoding, const KAVO_NETWORK& decoding, const Picture& source,
-                      const PassSettings& settings) {
-    EstimateInput input;
-    input.PictureWidth = source.Width;
-    input.PictureHeight = source.Height;
-    input.BlockX = settings.BlockX;
-    input.BlockY = settings.BlockY;
-    input.CodeSize = LayerSize(decoding, 0);
-    input.Bits = settings.Bits;
-    input.SynapseCount = encoding.SynapseCount;
-    return EstimateBytes(input);
-}
-
-}  // namespace
-
 CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                            const PassSettings& settings, const CodingChoices& choices) {
     CoderMeasures measures;
@@ -119,7 +101,8 @@ CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const
 
     measures.Psnr = Psnr(source, measures.Rebuilt);
     measures.Ssim = Ssim(source, measures.Rebuilt);
-    measures.EstimateBytes = WindowEstimate(encoding, decoding, source, settings);
+    measures.EstimateBytes = EstimateBytes(
+        EstimateInputOf(source.Width, source.Height, settings, LayerSize(decoding, 0), encoding.SynapseCount));
     measures.EstimateBpp = measures.EstimateBytes * 8 / (static_cast<double>(source.Width) * source.Height);
     measures.Learning = CheckLearning(encoding, source, measures.Rebuilt, settings);
     measures.FileBpp = BitsPerPixel(static_cast<std::int64_t>(measures.File.size()), source.Width, source.Height);

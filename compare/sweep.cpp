@@ -5,9 +5,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "compare/csv.h"
 #include "quality/measures.h"
 #include "quality/ssim.h"
+#include "text/csv.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -135,15 +136,7 @@ const char* LevelsName(CodeLevels levels) { return levels == CodeLevels::Trainin
 
 namespace {
 
-void AppendNumber(std::string& out, double value, int decimals) {
-    if (std::isinf(value)) {
-        out += value > 0 ? "inf" : "-inf";
-        return;
-    }
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
-    out.append(buffer, end);
-}
+void AppendNumber(std::string& out, double value, int decimals) { out += FixedText(value, decimals); }
 
 void AppendPoint(std::string& out, const RatePoint& point, bool withQuality) {
     if (withQuality) {

@@ -33,18 +33,16 @@ double KavoExpCore(double x) {
 }
 
 double Sigmoid(double x) {
-    if (std::isnan(x) || x < -709.78)  // exp(-x) would overflow
-        return 0.0;
-    if (x > 746.0)  // exp(-x) is 0 here, so the formula gives exactly 1
-        return 1.0;
+    using namespace KavoExpConstants;
+    if (std::isnan(x) || x < SigmoidLow) return 0.0;
+    if (x > SigmoidHigh) return 1.0;
     return 1.0 / (KavoExpCore(-x) + 1.0);
 }
 
 double KavoExp(double x) {
+    using namespace KavoExpConstants;
     if (std::isnan(x)) return x;
-    if (x > 709.782712893384)  // past log(DBL_MAX)
-        return std::numeric_limits<double>::infinity();
-    if (x < -746.0)  // below half the smallest subnormal
-        return 0.0;
+    if (x > ExpHigh) return std::numeric_limits<double>::infinity();
+    if (x < ExpLow) return 0.0;
     return KavoExpCore(x);
 }

@@ -47,11 +47,12 @@ KAVO_AVX2 inline __m256d ExpCore4(__m256d x) {
     return _mm256_mul_pd(_mm256_mul_pd(y, Pow2(k1)), Pow2(k2));
 }
 
-// Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1).
+// Sigmoid: 0 for NaN and below SigmoidLow, 1 above SigmoidHigh, else 1 / (e^-x + 1).
 KAVO_AVX2 inline __m256d Sigmoid4(__m256d x) {
-    const __m256d low = _mm256_cmp_pd(x, Set(-709.78), _CMP_NGE_UQ);
-    const __m256d high = _mm256_cmp_pd(x, Set(746.0), _CMP_GT_OQ);
-    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(746.0)), Set(-709.78));
+    using namespace KavoExpConstants;
+    const __m256d low = _mm256_cmp_pd(x, Set(SigmoidLow), _CMP_NGE_UQ);
+    const __m256d high = _mm256_cmp_pd(x, Set(SigmoidHigh), _CMP_GT_OQ);
+    const __m256d clamped = _mm256_max_pd(_mm256_min_pd(x, Set(SigmoidHigh)), Set(SigmoidLow));
     const __m256d e = ExpCore4(_mm256_xor_pd(clamped, Set(-0.0)));
     __m256d s = _mm256_div_pd(Set(1.0), _mm256_add_pd(e, Set(1.0)));
     s = _mm256_blendv_pd(s, Set(1.0), high);

@@ -16,4 +16,14 @@ constexpr double P3 = 0x1.1566aaf25de2cp-14;
 constexpr double P4 = -0x1.bbd41c5d26bf1p-20;
 constexpr double P5 = 0x1.6376972bea4d0p-25;
 
+// Where the logistic function stops computing: below SigmoidLow (and for NaN) it is 0, as
+// e^-x would overflow; above SigmoidHigh it is 1, as e^-x is 0 and the formula gives 1.
+constexpr double SigmoidLow = -709.78;
+constexpr double SigmoidHigh = 746.0;
+
+// Where the exponential stops computing: above ExpHigh, past log(DBL_MAX), it is infinity;
+// below ExpLow, under half the smallest subnormal, it is 0.
+constexpr double ExpHigh = 709.782712893384;
+constexpr double ExpLow = -746.0;
+
 }  // namespace KavoExpConstants

@@ -34,6 +34,26 @@ void PortableForwardLayer(const KAVO_LANES& layer, const double* in) {
         layer.Output[n] = Sigmoid(net[n]);
 }
 
+// The items of a batch in the inner loop, each item's sum formed input by input as above.
+void PortableForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    constexpr int width = KavoBatchWidth;
+    for (int n = 0; n < layer.Count; ++n) {
+        double net[width];
+        for (int b = 0; b < width; ++b)
+            net[b] = 0.0;
+        for (int k = 0; k < layer.Inputs; ++k) {
+            const double w = layer.Weights[static_cast<std::ptrdiff_t>(k) * layer.Stride + n];
+            const double* x = in + static_cast<std::ptrdiff_t>(k) * width;
+            for (int b = 0; b < width; ++b)
+                net[b] = w * x[b] + net[b];
+        }
+        const double bias = layer.Bias[n];
+        double* const o = out + static_cast<std::ptrdiff_t>(n) * width;
+        for (int b = 0; b < width; ++b)
+            o[b] = Sigmoid(bias * BiasInput + net[b]);
+    }
+}
+
 void PortableTopDelta(const KAVO_LANES& top, const double* target) {
     for (int n = 0; n < top.Count; ++n) {
         const double o = top.Output[n];
@@ -103,23 +123,12 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in) {
     }
 }
 
-const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights};
-
-// Whether the processor has `feature` ("avx2", "avx512f").
-bool Has(const char* feature) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (feature[3] == '2') return __builtin_cpu_supports("avx2");
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
-#else
-    (void)feature;
-    return false;
-#endif
-}
+const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights,
+                                  PortableForwardBatch};
 
 KAVO_KERNELS Best() {
-    if (Has("avx512f")) return KAVO_KERNELS::Avx512;
-    return Has("avx2") ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
+    if (KernelsAvailable(KAVO_KERNELS::Avx512)) return KAVO_KERNELS::Avx512;
+    return KernelsAvailable(KAVO_KERNELS::Avx2) ? KAVO_KERNELS::Avx2 : KAVO_KERNELS::Portable;
 }
 
 std::atomic<KAVO_KERNELS>& Active() {
@@ -145,14 +154,20 @@ const KAVO_KERNEL_SET& Kernels() {
 KAVO_KERNELS ActiveKernels() { return Active().load(std::memory_order_relaxed); }
 
 bool KernelsAvailable(KAVO_KERNELS kernels) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
     switch (kernels) {
-        case KAVO_KERNELS::Avx512:
-            return Has("avx512f");
+        case KAVO_KERNELS::Avx512:  // its code uses AVX2 too
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
         case KAVO_KERNELS::Avx2:
-            return Has("avx2");
-        default:
+            return __builtin_cpu_supports("avx2");
+        case KAVO_KERNELS::Portable:
             return true;
     }
+    return false;
+#else
+    return kernels == KAVO_KERNELS::Portable;
+#endif
 }
 
 void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count) {

@@ -12,6 +12,9 @@
 
 enum class KAVO_KERNELS { Portable, Avx2, Avx512 };
 
+// Items a batched forward computation takes at once: one item per vector lane.
+constexpr int KavoBatchWidth = 32;
+
 // The pieces of the forward computation and the learning step, layer by layer.
 struct KAVO_KERNEL_SET {
     // Net and Output of every lane of `layer` from the layer below's Output `in`.
@@ -25,6 +28,10 @@ struct KAVO_KERNEL_SET {
     // New changes of the weights and biases of `layer` from its Delta and its inputs `in`,
     // and the update.
     void (*ChangeWeights)(const KAVO_LANES& layer, const double* in);
+    // Output of every neuron of `layer` for KavoBatchWidth items at once: the layer below's
+    // output k of item b at in[k * KavoBatchWidth + b], the output of neuron n of item b to
+    // out[n * KavoBatchWidth + b]. Each item's values are those of ForwardLayer to the bit.
+    void (*ForwardBatch)(const KAVO_LANES& layer, const double* in, double* out);
 };
 
 // The forward computation of layers 1 .. count - 1 (layer 0's Output holds the input

@@ -81,6 +81,30 @@ KAVO_AVX2 void Avx2ForwardLayer(const KAVO_LANES& layer, const double* in) {
     OverGroups<ForwardGroups, 8>(layer.Stride, layer, in);
 }
 
+// Eight vectors of four items of one neuron: eight chains of additions side by side.
+KAVO_AVX2 void Avx2ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    constexpr int width = KavoBatchWidth;
+    constexpr int vectors = width / 4;
+    for (int n = 0; n < layer.Count; ++n) {
+        __m256d sum[vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            sum[v] = _mm256_setzero_pd();
+        for (int k = 0; k < layer.Inputs; ++k) {
+            const __m256d w = _mm256_broadcast_sd(layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride + n);
+            const double* x = in + static_cast<std::ptrdiff_t>(k) * width;
+#pragma GCC unroll 8
+            for (int v = 0; v < vectors; ++v)
+                sum[v] = _mm256_add_pd(_mm256_mul_pd(w, _mm256_load_pd(x + 4 * v)), sum[v]);
+        }
+        const __m256d bias = _mm256_mul_pd(_mm256_broadcast_sd(layer.Bias + n), Set(BiasInput));
+        double* const o = out + static_cast<std::ptrdiff_t>(n) * width;
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            _mm256_store_pd(o + 4 * v, Sigmoid4(_mm256_add_pd(bias, sum[v])));
+    }
+}
+
 // ---- backward ----
 
 // Delta of the lanes from `lane` on: o (1 - o) e, 0 past the layer's neurons.
@@ -279,7 +303,7 @@ KAVO_AVX2 void Avx2TopDelta(const KAVO_LANES& top, const double* target) {
     }
 }
 
-const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer, Avx2TopDelta, HiddenDelta, ChangeWeights};
+const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer, Avx2TopDelta, HiddenDelta, ChangeWeights, Avx2ForwardBatch};
 
 }  // namespace
 

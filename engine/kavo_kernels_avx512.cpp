@@ -19,6 +19,7 @@
 // used uninitialized.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #define KAVO_AVX512 __attribute__((target("avx512f,avx2")))
@@ -64,11 +65,13 @@ KAVO_AVX512 inline __m512d ExpCore8(__m512d x) {
     return _mm512_mul_pd(_mm512_mul_pd(y, Pow2x8(k1)), Pow2x8(k2));
 }
 
-// Sigmoid: 0 for NaN and below -709.78, 1 above 746, else 1 / (e^-x + 1) (as Sigmoid4).
+// Sigmoid: 0 for NaN and below SigmoidLow, 1 above SigmoidHigh, else 1 / (e^-x + 1) (as
+// Sigmoid4).
 KAVO_AVX512 inline __m512d Sigmoid8(__m512d x) {
-    const __mmask8 low = _mm512_cmp_pd_mask(x, Set8(-709.78), _CMP_NGE_UQ);
-    const __mmask8 high = _mm512_cmp_pd_mask(x, Set8(746.0), _CMP_GT_OQ);
-    const __m512d clamped = _mm512_max_pd(_mm512_min_pd(x, Set8(746.0)), Set8(-709.78));
+    using namespace KavoExpConstants;
+    const __mmask8 low = _mm512_cmp_pd_mask(x, Set8(SigmoidLow), _CMP_NGE_UQ);
+    const __mmask8 high = _mm512_cmp_pd_mask(x, Set8(SigmoidHigh), _CMP_GT_OQ);
+    const __m512d clamped = _mm512_max_pd(_mm512_min_pd(x, Set8(SigmoidHigh)), Set8(SigmoidLow));
     const __m512d negated = _mm512_castsi512_pd(
         _mm512_xor_si512(_mm512_castpd_si512(clamped), _mm512_set1_epi64(static_cast<long long>(1ull << 63))));
     const __m512d e = ExpCore8(negated);
@@ -119,6 +122,50 @@ KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in) {
         ForwardGroups8<2>(layer, in, lane);
     else if (stride - lane > 0)
         ForwardGroups8<1>(layer, in, lane);
+}
+
+// Two neurons at a time, each in four vectors of eight items: eight chains of additions
+// side by side, the items' inputs loaded once for both.
+template <int Neurons>
+KAVO_AVX512 inline void ForwardBatchNeurons(const KAVO_LANES& layer, const double* in, double* out, int n) {
+    constexpr int width = KavoBatchWidth;
+    constexpr int vectors = width / 8;
+    __m512d sum[Neurons][vectors];
+#pragma GCC unroll 8
+    for (int i = 0; i < Neurons; ++i)
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            sum[i][v] = _mm512_setzero_pd();
+    for (int k = 0; k < layer.Inputs; ++k) {
+        const double* row = layer.Weights + static_cast<std::ptrdiff_t>(k) * layer.Stride + n;
+        const double* x = in + static_cast<std::ptrdiff_t>(k) * width;
+        __m512d items[vectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            items[v] = _mm512_load_pd(x + 8 * v);
+#pragma GCC unroll 8
+        for (int i = 0; i < Neurons; ++i) {
+            const __m512d w = _mm512_set1_pd(row[i]);
+#pragma GCC unroll 8
+            for (int v = 0; v < vectors; ++v)
+                sum[i][v] = _mm512_add_pd(_mm512_mul_pd(w, items[v]), sum[i][v]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < Neurons; ++i) {
+        const __m512d bias = _mm512_mul_pd(_mm512_set1_pd(layer.Bias[n + i]), Set8(BiasInput));
+        double* const o = out + static_cast<std::ptrdiff_t>(n + i) * width;
+#pragma GCC unroll 8
+        for (int v = 0; v < vectors; ++v)
+            _mm512_store_pd(o + 8 * v, Sigmoid8(_mm512_add_pd(bias, sum[i][v])));
+    }
+}
+
+KAVO_AVX512 void Avx512ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    int n = 0;
+    for (; n + 2 <= layer.Count; n += 2)
+        ForwardBatchNeurons<2>(layer, in, out, n);
+    if (n < layer.Count) ForwardBatchNeurons<1>(layer, in, out, n);
 }
 
 // ---- backward ----
@@ -244,7 +291,8 @@ void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in) {
         ChangeWeights8(layer, in);
 }
 
-const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx512HiddenDelta, Avx512ChangeWeights};
+const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx512HiddenDelta, Avx512ChangeWeights,
+                                Avx512ForwardBatch};
 
 }  // namespace
 

@@ -179,6 +179,7 @@ public:
 private:
     friend class KAVO_LEARNER;
     friend class KAVO_FORWARD;
+    friend class KAVO_BATCH;
     friend class KAVO_TRAINER;
     // The two halves of a learning step: the forward computation from `input` (under Busy),
     // then the changes, the update and PatternCount. The network has 2 layers or more.
@@ -236,5 +237,35 @@ public:
 
 private:
     std::vector<KAVO_LANES> Views;
+    double* Storage = nullptr;
+};
+
+// A forward computation of several items at once (KAVO_BATCH::Width, one per vector lane of
+// the engine's inner loops), into storage of its own, reading the network's weights where
+// they are (the network must not change while it is used, as for KAVO_FORWARD). Each item
+// gets the bits Compute gives it alone.
+class KAVO_BATCH {
+public:
+    static constexpr int Width = 32;
+
+    explicit KAVO_BATCH(const KAVO_NETWORK& network);
+    ~KAVO_BATCH();
+    KAVO_BATCH(const KAVO_BATCH&) = delete;
+    KAVO_BATCH& operator=(const KAVO_BATCH&) = delete;
+
+    // Input k of item b at Inputs()[k * Width + b], k below Count(0) (all 0 at first; an
+    // item not used may keep any values, it never reaches another). nullptr without inputs.
+    double* Inputs() { return Count(0) > 0 ? Values[0] : nullptr; }
+    // Computes layers 1 .. layers - 1 (every layer when `layers` is larger) for every item.
+    void Run(int layers = 1 << 30);
+    // Output n of item b of layer `layer` at Outputs(layer)[n * Width + b] after a Run that
+    // reached it (layer 0: the inputs); nullptr for an empty layer or one outside.
+    const double* Outputs(int layer) const;
+    int Count(int layer) const;
+    int LayerCount() const { return static_cast<int>(Views.size()); }
+
+private:
+    std::vector<KAVO_LANES> Views;
+    std::vector<double*> Values;
     double* Storage = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "engine/kavo_kernels.h"
 #include "engine/kavo_memory.h"
 
+#include <algorithm>
+
 using namespace KavoMemory;
 
 // ---- KAVO_LEARNER ----
@@ -58,5 +60,41 @@ const double* KAVO_FORWARD::Outputs(int layer) const {
 }
 
 int KAVO_FORWARD::Count(int layer) const {
+    return layer < 0 || layer >= LayerCount() ? 0 : Views[static_cast<std::size_t>(layer)].Count;
+}
+
+// ---- KAVO_BATCH ----
+
+static_assert(KAVO_BATCH::Width == KavoBatchWidth, "the batch is as wide as the kernels take it");
+
+KAVO_BATCH::KAVO_BATCH(const KAVO_NETWORK& network) : Views(network.Views) {
+    // Each layer's outputs on whole cache lines: the kernels load and store whole vectors.
+    std::int64_t doubles = 0;
+    for (const KAVO_LANES& view : Views)
+        doubles += std::int64_t{view.Count} * Width;
+    Storage = NewBlock(doubles);
+    double* values = Storage;
+    for (const KAVO_LANES& view : Views) {
+        Values.push_back(view.Count > 0 ? values : nullptr);
+        values += static_cast<std::ptrdiff_t>(view.Count) * Width;
+    }
+}
+
+KAVO_BATCH::~KAVO_BATCH() { DeleteBlock(Storage); }
+
+void KAVO_BATCH::Run(int layers) {
+    const KAVO_KERNEL_SET& set = Kernels();
+    const int last = std::min(layers, LayerCount());
+    for (int L = 1; L < last; ++L) {
+        const std::size_t at = static_cast<std::size_t>(L);
+        if (Views[at].Count > 0) set.ForwardBatch(Views[at], Values[at - 1], Values[at]);
+    }
+}
+
+const double* KAVO_BATCH::Outputs(int layer) const {
+    return Count(layer) == 0 ? nullptr : Values[static_cast<std::size_t>(layer)];
+}
+
+int KAVO_BATCH::Count(int layer) const {
     return layer < 0 || layer >= LayerCount() ? 0 : Views[static_cast<std::size_t>(layer)].Count;
 }

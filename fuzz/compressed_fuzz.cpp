@@ -2,9 +2,12 @@
 // the file or refuse it with CompressedFileError; nothing else may escape, and a taken file
 // gives a picture of the size its header names. Each input is tried as it is and again with
 // the CRC it would need, so that the checks behind the CRC are reached too. Decoding is
-// skipped for headers that ask for more work than a fuzz run can wait for.
+// skipped for headers that ask for more work than a fuzz run can wait for. Every file is
+// decoded on one thread and on three, which must agree: the same picture, or the same
+// refusal.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -25,11 +28,20 @@ void Try(std::span<const std::uint8_t> bytes) {
     if (std::int64_t{info.Width} * info.Height > (1 << 20) || info.Blocks > (1 << 16) ||
         info.Blocks * (info.CodeSize + 1) > (1 << 20))
         return;
-    try {
-        const Picture picture = DecodeCompressed(bytes);
-        FUZZ_CHECK(picture.IsValid() && picture.Width == info.Width && picture.Height == info.Height);
-    } catch (const CompressedFileError&) {
+    Picture pictures[2];
+    std::string refusals[2];
+    const int threads[2] = {1, 3};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            pictures[i] = DecodeCompressed(bytes, threads[i]);
+            FUZZ_CHECK(pictures[i].IsValid() && pictures[i].Width == info.Width && pictures[i].Height == info.Height);
+        } catch (const CompressedFileError& error) {
+            refusals[i] = error.what();
+            FUZZ_CHECK(!refusals[i].empty());
+        }
     }
+    FUZZ_CHECK(refusals[0] == refusals[1]);
+    FUZZ_CHECK(pictures[0].Rgb == pictures[1].Rgb);
 }
 
 }  // namespace

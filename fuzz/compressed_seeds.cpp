@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "atomicfile/atomic_file.h"
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "coder/passes.h"
@@ -40,7 +41,7 @@ void Seed(const std::string& path, const char* coding, const char* decoding, int
     SeedRandom(11);
     bool start = true;
     TrainPass(encoding, decodingNetwork, picture, settings, 3, start, nullptr);
-    WriteFileAtomically(path, EncodeWithChoices(encoding, decodingNetwork, picture, settings, choices).File);
+    SaveFileAtomically(path, EncodeWithChoices(encoding, decodingNetwork, picture, settings, choices).File);
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 #include "netfile/ini_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <iterator>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "atomicfile/atomic_file.h"
 
 namespace {
 
@@ -73,43 +72,6 @@ bool ReadWholeFile(const std::string& fileName, std::string& content) {
     }
     ::close(fd);
     return true;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t count = ::write(fd, content.data() + done, content.size() - done);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// The path that a save really replaces: the target of a symbolic link, so that the link
-// survives the rename.
-std::filesystem::path TargetPath(const std::string& fileName) {
-    std::filesystem::path path(fileName);
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-        if (!error) return target;
-    }
-    return path;
-}
-
-// Creates a new empty file with a unique name in the folder, mode 0666 less the umask.
-int CreateTemporary(const std::filesystem::path& folder, std::string& tempName) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName =
-            (folder / (".kavo-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp")).string();
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -257,28 +219,10 @@ void IniFile::UpdateFile() {
             for (const Line& line : *part)
                 content.append(line.text).append(line.end);
 
-    const std::filesystem::path target = TargetPath(fileName_);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string tempName;
-    const int fd = CreateTemporary(folder, tempName);
-    if (fd < 0) FailWrite();
-
-    bool ok = WriteAll(fd, content);
-    struct stat old {};
-    if (ok && ::stat(target.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempName.c_str());
+    try {
+        SaveFileAtomically(fileName_, content);
+    } catch (const FileSaveError&) {
         FailWrite();
-    }
-    // Make the rename itself durable; the file is complete either way.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
     }
     changed_ = false;
 }

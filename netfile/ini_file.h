@@ -44,10 +44,9 @@ public:
     // UpdateFile replaces the whole file (an existing file keeps its permissions).
     void StartEmpty();
 
-    // Writes the whole text to a new file in the file's folder and renames it over the file,
-    // so that the file holds either its old or its new content, never a part of it. An
-    // existing file keeps its permissions; a symbolic link is followed and stays a link.
-    // On failure throws std::runtime_error("Unable to write to <file>") and leaves the file
+    // Saves the whole text by SaveFileAtomically (atomicfile/atomic_file.h): the file holds
+    // either its old or its new content, never a part of it; an existing file keeps its
+    // permissions; a symbolic link is followed and stays a link. On failure throws std::runtime_error("Unable to write to <file>") and leaves the file
     // as it was. Does nothing when nothing was written.
     void UpdateFile();
 

@@ -12,6 +12,7 @@
 #include "engine/kavo_network.h"
 #include "netfile/ini_file.h"
 #include "netfile/network_file.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ constexpr std::string_view Missing = "\n";
 struct Fault {
     std::string Reason;
 };
-
-std::string ExactText(double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // The weights (or their changes) of one neuron and then its bias (or its change).
 std::string ExactList(const KAVO_WEIGHTS& values, int count, double last) {

@@ -4,10 +4,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 #include <cstring>
 #include <stdexcept>
+
+#include "atomicfile/atomic_file.h"
 
 PictureFileKind PictureKindForSaving(const std::string& fileName) {
     const QString name = QString::fromStdString(fileName).toLower();
@@ -58,21 +59,6 @@ std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureFileKind 
     return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
-void SaveWholeFile(const std::string& fileName, std::span<const std::uint8_t> bytes) {
-    const auto fail = [&fileName](const QString& reason) {
-        throw std::runtime_error("Soubor „" + fileName + "“ nelze uložit: " + reason.toStdString() + ".");
-    };
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    const qint64 size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(reason);
-    }
-    if (!file.commit()) fail(file.errorString());
-}
-
 void SavePictureFile(const std::string& fileName, const Picture& picture, int jpegQuality) {
     std::vector<std::uint8_t> bytes;
     try {
@@ -80,5 +66,5 @@ void SavePictureFile(const std::string& fileName, const Picture& picture, int jp
     } catch (const std::runtime_error& e) {
         throw std::runtime_error("Soubor „" + fileName + "“ nelze uložit: " + e.what());
     }
-    SaveWholeFile(fileName, bytes);
+    SaveFileAtomically(fileName, bytes);
 }

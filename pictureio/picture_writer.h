@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,7 @@ inline constexpr int DefaultJpegQuality = 95;
 std::vector<std::uint8_t> EncodePicture(const Picture& picture, PictureFileKind kind,
                                         int jpegQuality = DefaultJpegQuality);
 
-// Writes `bytes` to `fileName` through a temporary file beside it (QSaveFile) that replaces
-// the file only once it is complete: an existing file is never left half-written. Throws
-// std::runtime_error "Soubor „name“ nelze uložit: reason" on failure.
-void SaveWholeFile(const std::string& fileName, std::span<const std::uint8_t> bytes);
-
-// EncodePicture in the kind the name's ending asks for, then SaveWholeFile. Every
-// failure, also of the coding, throws "Soubor „name“ nelze uložit: reason".
+// EncodePicture in the kind the name's ending asks for, saved by SaveFileAtomically
+// (atomicfile/atomic_file.h). Every failure, also of the coding, throws
+// "Soubor „name“ nelze uložit: reason".
 void SavePictureFile(const std::string& fileName, const Picture& picture, int jpegQuality = DefaultJpegQuality);

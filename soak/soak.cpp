@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "ui/application.h"
-#include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
+#include "ui/form_base.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -124,11 +125,21 @@ std::size_t LeadingNumberLength(std::string_view text) {
     return parts.found ? parts.end : 0;
 }
 
-std::string FormatFixed(double value) {
-    // The widest fixed text of a double: 309 digits, sign, point and six decimals.
-    char buffer[400];
+std::string FormatFixed(double value) { return FixedText(value, 6); }
+
+std::string FixedText(double value, int decimals, std::string_view infinity) {
+    if (value == std::numeric_limits<double>::infinity()) return std::string(infinity);
+    // The widest fixed text of a double: 309 digits, sign, point and the decimals.
+    std::string text(330 + static_cast<std::size_t>(std::clamp(decimals, 0, 1100)), '\0');
     const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+    return text;
+}
+
+std::string ExactText(double value) {
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
 

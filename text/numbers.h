@@ -2,8 +2,10 @@
 // "." is the decimal point for reading whatever the user's regional settings.
 #pragma once
 
+#include <charconv>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Leading integer: optional leading white space (blank, tab, line break, vertical tab, form
 // feed), optional sign, decimal digits up to the first other character. No digits give 0.
@@ -24,6 +26,22 @@ std::size_t LeadingNumberLength(std::string_view text);
 
 // printf "%f": fixed notation, six decimals, "." always.
 std::string FormatFixed(double value);
+
+// Fixed notation with `decimals` decimals, "." always; +infinity as `infinity` (the window
+// shows "∞"), -infinity and NaN as "-inf" and "nan".
+std::string FixedText(double value, int decimals, std::string_view infinity = "inf");
+
+// The shortest text that reads back as exactly the same double, "." always ("inf", "-inf").
+std::string ExactText(double value);
+
+// A whole number in plain decimal digits.
+template <typename Integer>
+std::string DecimalText(Integer value) {
+    static_assert(std::is_integral_v<Integer>);
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
 
 // printf "%.10g" with "." always.
 std::string FormatG10(double value);

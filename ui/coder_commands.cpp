@@ -9,10 +9,10 @@
 #include "coder/shapes.h"
 #include "coder/size_estimate.h"
 #include "text/numbers.h"
-#include "ui/base.h"
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
+#include "ui/form_base.h"
 
 void TFormBase::EditNetChange(QObject*) {
     Shapes = DeriveShapes(TextOf(EditX), TextOf(EditY), TextOf(EditNet));
@@ -26,15 +26,8 @@ void TFormBase::EditNetChange(QObject*) {
     const std::int64_t sourceBytes = SourceBytes(ImageSource->Bitmap.Width, ImageSource->Bitmap.Height);
     LabelOriginal->SetCaption(SourceSizeText(sourceBytes));
 
-    EstimateInput estimate;
-    estimate.PictureWidth = ImageDestination->Bitmap.Width;
-    estimate.PictureHeight = ImageDestination->Bitmap.Height;
-    estimate.BlockX = LeadingInt(TextOf(EditX));
-    estimate.BlockY = LeadingInt(TextOf(EditY));
-    estimate.CodeSize = Shapes.CodeSize;
-    estimate.Bits = bits;
-    estimate.SynapseCount = EncodingNetwork.SynapseCount;
-    ShownEstimate = EstimateBytes(estimate);
+    ShownEstimate = EstimateBytes(EstimateInputOf(ImageDestination->Bitmap.Width, ImageDestination->Bitmap.Height,
+                                                  ReadPassSettings(), Shapes.CodeSize, EncodingNetwork.SynapseCount));
     LabelNeuron->SetCaption(EstimateText(ShownEstimate, sourceBytes, DecimalSeparator()));
     Shape->show();
 }

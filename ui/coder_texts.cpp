@@ -1,6 +1,6 @@
 #include "ui/coder_texts.h"
 
-#include "coder/decimal_text.h"
+#include "text/numbers.h"
 #include "coder/passes.h"
 #include "text/numbers.h"
 

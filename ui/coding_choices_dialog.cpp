@@ -12,7 +12,7 @@
 #include <cmath>
 #include <string>
 
-#include "ui/base.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 

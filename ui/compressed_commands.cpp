@@ -8,12 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "atomicfile/atomic_file.h"
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
-#include "ui/base.h"
+#include "text/numbers.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 #include "ui/picture_measures.h"
@@ -41,7 +43,7 @@ void SaveCompressedClick(TFormBase& form, TFileDialog& dialog, QLabel& label) {
     const Picture& source = form.ImageSource->Bitmap;
     const std::vector<std::uint8_t> bytes =
         EncodeWithChoices(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings(), form.Coding).File;
-    WriteFileAtomically(dialog.FileName, bytes);
+    SaveFileAtomically(dialog.FileName, bytes);
     label.setText(QString::fromStdString(
         CompressedSizeText(static_cast<std::int64_t>(bytes.size()), form.ShownEstimate, source.Width, source.Height)));
 }

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "coder/blocks.h"
-#include "ui/base.h"
+#include "text/numbers.h"
 #include "ui/controls.h"
+#include "ui/form_base.h"
 #include "ui/picture_measures.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <QTimer>
 
 #include "ui/app_icon.h"
-#include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include "atomicfile/atomic_file.h"
 #include "ui/chart_range.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
@@ -82,11 +82,12 @@ void THistoryDock::SaveCsv() {
     if (!saveDialog_->Execute()) return;
     saveDialog_->FileName = ChangeFileExt(saveDialog_->FileName, ".csv");
     const std::string csv = history_.Csv();
-    // Written aside and put in place whole: a failure leaves an existing file as it was.
-    QSaveFile file(QString::fromStdString(saveDialog_->FileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) || !file.commit())
-        throw std::runtime_error("Průběh učení nelze uložit do souboru " + saveDialog_->FileName + ".");
+    try {
+        SaveFileAtomically(saveDialog_->FileName, csv);
+    } catch (const FileSaveError& error) {
+        throw std::runtime_error("Průběh učení nelze uložit do souboru " + saveDialog_->FileName + ": " +
+                                 error.Reason() + ".");
+    }
 }
 
 void THistoryDock::Redraw() {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "quality/learning_check.h"
-#include "ui/base.h"
 #include "ui/controls.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 #include "ui/pass_report.h"

@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 
-#include "ui/base.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 

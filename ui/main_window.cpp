@@ -16,9 +16,9 @@
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
+#include "ui/install_measures.h"
 #include "ui/learning_settings.h"
 #include "ui/levels_choice.h"
-#include "ui/measures_menu.h"
 #include "ui/quality_curve_dialog.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/base.h"
+#include "ui/form_base.h"
 
 class QAction;
 class QLabel;

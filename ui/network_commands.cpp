@@ -4,10 +4,10 @@
 
 #include "netfile/network_file.h"
 #include "text/fields.h"
-#include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
+#include "ui/form_base.h"
 
 namespace {
 constexpr char RecordSeparator = ';';

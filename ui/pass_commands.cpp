@@ -2,23 +2,22 @@
 // goes to worker threads while the window's thread keeps handling events, and the handler
 // returns only when the pass is over, so everything after it happens in the same order.
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <atomic>
 
 #include "coder/blocks.h"
 #include "coder/passes.h"
 #include "text/numbers.h"
-#include "ui/base.h"
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
+#include "ui/form_base.h"
 #include "ui/pass_report.h"
-#include "ui/pass_worker.h"
+#include "ui/workers/pass_worker.h"
 
 namespace {
 
@@ -74,24 +73,11 @@ void TFormBase::SetPassRunning(bool running, bool training) {
     emit PassRunningChanged(running);
 }
 
-void TFormBase::StopPass() { stopRequest_.store(true); }
-
-void TFormBase::RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick) {
-    workerRunning_ = true;
-    try {
-        // Should the application quit meanwhile, a training pass stops at its next block.
-        RunOnWorker(
-            work, userInput, [this] { StopPass(); }, tick);
-    } catch (...) {
-        workerRunning_ = false;
-        throw;
-    }
-    workerRunning_ = false;
-}
+void TFormBase::StopPass() { passWorker_->Stop(); }
 
 void TFormBase::ButtonVypocetClick(QObject* Sender) {
     // Nothing starts under a pass that runs on a worker.
-    if (workerRunning_) return;
+    if (passWorker_->Running()) return;
     const PassSettings settings = ReadPassSettings();
     const double work = static_cast<double>(BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count()) *
                         (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
@@ -104,7 +90,7 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
         const bool userInput = passRunning_;  // inside a training pass the window stays usable
         PassScope scope(*this, false);
         Picture rebuilt;
-        RunPassOnWorker(
+        passWorker_->Run(
             [&] {
                 rebuilt = ImageDestination->Bitmap;
                 result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, rebuilt, settings);
@@ -142,12 +128,9 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
     bool startRequest = CheckBoxStart->isChecked();
     const PassSettings settings = ReadPassSettings();
     PassScope scope(*this, true);
-    stopRequest_.store(false);
 
     const auto progress = [this](int done, int total) {
-        // Called by name: Qt then makes and reads the call's event in its own code alone, so
-        // the worker hands over nothing that the thread sanitizer cannot follow.
-        QMetaObject::invokeMethod(this, "ShowProgress", Qt::QueuedConnection, Q_ARG(int, done), Q_ARG(int, total));
+        passWorker_->Report(done, total);
         if (WorkerProgress) WorkerProgress(done, total);
     };
     // The status bar's figures, from the worker's block count as the window looks at it.
@@ -166,19 +149,16 @@ void TFormBase::ButtonNaucitClick(QObject* Sender) {
 
     TrainResult result;
     try {
-        RunPassOnWorker(
+        passWorker_->Run(
             [&] {
                 result = TrainPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, settings, cycles,
-                                   startRequest, progress, TrainControl{&stopRequest_, &blocksDone});
+                                   startRequest, progress, TrainControl{passWorker_->StopFlag(), &blocksDone});
             },
             true, tick);
     } catch (...) {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         CheckBoxStart->setChecked(startRequest);
         throw;
     }
-    // The last cycles' progress may still wait in the queue.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     CheckBoxStart->setChecked(startRequest);
     if (!result.Ran) return;
     LabelCelkem->SetCaption(PatternText(result.PatternCount, DecimalSeparator()));

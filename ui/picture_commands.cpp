@@ -3,9 +3,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
+#include "ui/form_base.h"
 #include "ui/source_picture.h"
 
 void TFormBase::ButtonSourceClick(QObject* Sender) {

@@ -1,10 +1,10 @@
 #include "ui/picture_measures.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "quality/measures.h"
 #include "quality/ssim.h"
+#include "text/numbers.h"
 
 std::optional<PictureMeasures> MeasurePictures(const Picture& source, const Picture& rebuilt, double estimateBytes) {
     if (source.Width < 1 || source.Height < 1 || !source.IsValid() || !rebuilt.IsValid() ||
@@ -18,14 +18,7 @@ std::optional<PictureMeasures> MeasurePictures(const Picture& source, const Pict
     return measures;
 }
 
-std::string FixedText(double value, int decimals) {
-    if (std::isinf(value) && value > 0) return "∞";
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
-}
-
 std::string MeasuresText(const PictureMeasures& measures) {
-    return "PSNR " + FixedText(measures.Psnr, 2) + " dB   SSIM " + FixedText(measures.Ssim, 3) + "   " +
-           FixedText(measures.BitsPerPixel, 2) + " bpp";
+    return "PSNR " + FixedText(measures.Psnr, 2, Infinity) + " dB   SSIM " + FixedText(measures.Ssim, 3, Infinity) +
+           "   " + FixedText(measures.BitsPerPixel, 2, Infinity) + " bpp";
 }

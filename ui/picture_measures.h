@@ -20,5 +20,5 @@ std::optional<PictureMeasures> MeasurePictures(const Picture& source, const Pict
 // identical pictures. Numbers with "." whatever the regional settings, as the units beside them.
 std::string MeasuresText(const PictureMeasures& measures);
 
-// A number in fixed notation with `decimals` decimals and "."; "∞" for +infinity.
-std::string FixedText(double value, int decimals);
+// How the window writes +infinity (FixedText's `infinity`).
+inline constexpr const char* Infinity = "∞";

@@ -23,18 +23,19 @@
 #include <optional>
 #include <vector>
 
-#include "codec/compressed_file.h"
-#include "ui/base.h"
+#include "atomicfile/atomic_file.h"
+#include "text/numbers.h"
 #include "ui/chart_range.h"
 #include "ui/compressed_commands.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
+#include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
 #include "ui/picture_measures.h"
-#include "ui/sweep_runner.h"
+#include "ui/workers/sweep_runner.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ const QString CoderColumn = QStringLiteral("Kodér");
 QString CoderText(CoderKind coder) { return coder == CoderKind::Pca ? QStringLiteral("PCA") : QStringLiteral("síť"); }
 
 QStringList RowTexts(const SweepRow& row) {
-    const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals)); };
+    const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals, Infinity)); };
     QStringList texts = {QString::number(row.Bits), QString::number(row.Coder.Bytes), text(row.Coder.Bpp, 3),
                          text(row.Coder.Psnr, 2), text(row.Coder.Ssim, 4)};
     for (const ReferenceCodec codec : AllReferenceCodecs) {
@@ -212,7 +213,7 @@ void TQualityCurveDialog::SaveCsv() {
     if (runner_->Running() || runner_->Rows().empty() || !saveDialog_->Execute()) return;
     saveDialog_->FileName = ChangeFileExt(saveDialog_->FileName, ".csv");
     const std::string csv = SweepCsv(runner_->Rows(), pictureName_);
-    WriteFileAtomically(saveDialog_->FileName, {reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()});
+    SaveFileAtomically(saveDialog_->FileName, csv);
 }
 
 void TQualityCurveDialog::Redraw() {

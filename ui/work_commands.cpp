@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "netfile/work_file.h"
-#include "ui/base.h"
 #include "ui/coder_texts.h"
 #include "ui/controls.h"
+#include "ui/form_base.h"
 #include "ui/source_picture.h"
 
 void TFormBase::SaveWorkFile(const std::string& fileName) {

@@ -107,8 +107,8 @@ TEST_P(TrainedLevelsTest, PassCodesAsThePlainPassOnTheChosenLevels) {
     PassSettings settings = Settings(2, 2, c.Bits);
     settings.Levels = c.Levels;
     KAVO_NETWORK encodingCopy, decodingCopy;
-    CopyNetwork(encoding, encodingCopy);
-    CopyNetwork(decoding, decodingCopy);
+    ReferenceCopyNetwork(encoding, encodingCopy);
+    ReferenceCopyNetwork(decoding, decodingCopy);
     Picture plain;
     plain.Reset(source.Width, source.Height);
     ReceivedCodes.clear();

@@ -73,8 +73,8 @@ TEST(LearningPass, EveryChoiceOnOneAndTwoThreadsGivesThePlainPassBits) {
             decoding.Build("8-15-12");
             FillNetwork(encoding, 3);
             FillNetwork(decoding, 4);
-            CopyNetwork(encoding, plainEncoding);
-            CopyNetwork(decoding, plainDecoding);
+            ReferenceCopyNetwork(encoding, plainEncoding);
+            ReferenceCopyNetwork(decoding, plainDecoding);
             PassSettings settings;
             settings.BlockX = settings.BlockY = 2;
             settings.Bits = 4;

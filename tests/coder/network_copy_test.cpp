@@ -1,6 +1,9 @@
 // Copies of a network compute and learn exactly as the original, and on their own.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+
 #include "coder/network_copy.h"
 #include "network_bits.h"
 #include "test_helpers.h"
@@ -40,6 +43,24 @@ TEST(NetworkCopy, CopyHoldsEveryValueAndLearnsOnToTheSameBitsAsTheOriginal) {
     TrainPass(encodingCopy, decodingCopy, picture, Settings(2, 2, 4), 1, startRequest, {});
     EXPECT_EQ(NetworkBits(encodingCopy), NetworkBits(encoding));
     EXPECT_EQ(NetworkBits(decodingCopy), originalLearnt);
+}
+
+// The copy is built aside: when building it fails, the target keeps its shape and every
+// value. A shape text beyond what a network may hold makes Build refuse, as memory running
+// out would, without building a network of gigabytes.
+TEST(NetworkCopy, AFailedCopyLeavesTheTargetAsItWas) {
+    KAVO_NETWORK encoding;
+    KAVO_NETWORK decoding;
+    Trained(encoding, decoding);
+    KAVO_NETWORK target;
+    CopyNetwork(decoding, target);
+    const NetworkBitsOf before = NetworkBits(target);
+
+    encoding.ShapeText = "100000-100000-100000";
+    EXPECT_THROW(CopyNetwork(encoding, target), std::bad_alloc);
+    EXPECT_EQ(NetworkBits(target), before);
+    EXPECT_EQ(target.ShapeText, decoding.ShapeText);
+    EXPECT_EQ(target.SynapseCount, decoding.SynapseCount);
 }
 
 TEST(NetworkCopy, EmptyNetworkCopiesAsEmpty) {

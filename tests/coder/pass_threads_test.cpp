@@ -61,8 +61,8 @@ struct NetworkPairs {
         Decoding.Build(decoding);
         FillNetwork(Encoding, 1);
         FillNetwork(Decoding, 2);
-        CopyNetwork(Encoding, EncodingCopy);
-        CopyNetwork(Decoding, DecodingCopy);
+        ReferenceCopyNetwork(Encoding, EncodingCopy);
+        ReferenceCopyNetwork(Decoding, DecodingCopy);
     }
 
     void ExpectAlike() const {
@@ -326,12 +326,12 @@ TEST(LearnBlocks, StopInACycleEndsBothNetworksAtTheSameBlock) {
     LearnBlocks(nets.EncodingCopy, nets.DecodingCopy, StopAt + 1, values, 1.0 / 15, 1, plainStart, nullptr, 1);
     KAVO_NETWORK encodingStart;
     KAVO_NETWORK decodingStart;
-    CopyNetwork(nets.Encoding, encodingStart);
-    CopyNetwork(nets.Decoding, decodingStart);
+    ReferenceCopyNetwork(nets.Encoding, encodingStart);
+    ReferenceCopyNetwork(nets.Decoding, decodingStart);
     for (int threads : {1, 2}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        CopyNetwork(encodingStart, nets.Encoding);
-        CopyNetwork(decodingStart, nets.Decoding);
+        ReferenceCopyNetwork(encodingStart, nets.Encoding);
+        ReferenceCopyNetwork(decodingStart, nets.Decoding);
         const std::thread::id caller = std::this_thread::get_id();
         std::atomic<bool> stop{false};
         std::atomic<std::int64_t> blocksDone{-1};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -43,7 +44,7 @@ TEST_F(KernelsTest, EveryKernelSetLearnsTheReferenceBits) {
             fast.Build(c.shape);
             FillNetwork(fast, 7);
             KAVO_NETWORK plain;
-            CopyNetwork(fast, plain);
+            ReferenceCopyNetwork(fast, plain);
             KAVO_DATA input(fast.Layers[0].NeuronCount);
             // Every fifth step the target is one value short: the last output is asked 0.
             KAVO_DATA target;
@@ -86,7 +87,7 @@ TEST_F(KernelsTest, SaturatedNeuronsAgreeToo) {
         fast.Build("6-9-5");
         FillNetwork(fast, 3);
         KAVO_NETWORK plain;
-        CopyNetwork(fast, plain);
+        ReferenceCopyNetwork(fast, plain);
         const double inputs[] = {800.0, -800.0, 120.0, -709.0, 1e300, -1e300};
         KAVO_DATA input(6);
         KAVO_DATA target(5);
@@ -126,7 +127,7 @@ TEST_F(KernelsTest, ZeroInputsShrinkTheirChangesToTheReferenceBits) {
         fast.Build("6-5-3");
         FillNetwork(fast, 13);
         KAVO_NETWORK plain;
-        CopyNetwork(fast, plain);
+        ReferenceCopyNetwork(fast, plain);
         KAVO_DATA input(6);
         KAVO_DATA target(3);
         Values values(17);
@@ -177,7 +178,7 @@ TEST_F(KernelsTest, LearnerGivesTheStepsOfLearn) {
             run.Build(shape);
             FillNetwork(run, 5);
             KAVO_NETWORK single;
-            CopyNetwork(run, single);
+            ReferenceCopyNetwork(run, single);
             KAVO_DATA input(run.Layers[0].NeuronCount);
             Values values(3);
             int outputMismatches = 0;
@@ -226,7 +227,7 @@ TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork) {
             network.Build(shape);
             FillNetwork(network, 4);
             KAVO_NETWORK untouched;
-            CopyNetwork(network, untouched);
+            ReferenceCopyNetwork(network, untouched);
             KAVO_FORWARD forward(network);
             ASSERT_EQ(forward.LayerCount(), network.LayerCount);
             KAVO_DATA input(network.LayerCount > 0 ? network.Layers[0].NeuronCount : 0);
@@ -244,7 +245,7 @@ TEST_F(KernelsTest, ForwardOfItsOwnMatchesComputeAndLeavesTheNetwork) {
                     for (int n = 0; n < forward.Count(L); ++n)
                         mismatches += forward.Outputs(L)[n] != network.Layers[L].Neurons[n].Output;
                 }
-                CopyNetwork(network, untouched);
+                ReferenceCopyNetwork(network, untouched);
             }
             EXPECT_EQ(mismatches, 0);
             EXPECT_EQ(forward.Count(-1), 0);
@@ -259,6 +260,89 @@ TEST_F(KernelsTest, SelectingAvx2WithoutItKeepsThePortableSet) {
     EXPECT_EQ(ActiveKernels(), chosen);
     EXPECT_EQ(SelectKernels(KAVO_KERNELS::Portable), KAVO_KERNELS::Portable);
     EXPECT_EQ(&Kernels(), &PortableKernels());
+}
+
+// ---- the batched forward computation ----
+//
+// Every item of a batch gets the plain reading's bits on every layer, with every kernel set,
+// on the coder's shapes and odd ones, also where neurons saturate.
+
+struct BatchCase {
+    const char* Shape;
+    double Scale;  // inputs lie within +-Scale: 1 for unit values, large to saturate neurons
+};
+
+// The decoder's and coder's shapes, sizes off the vector groups, single neurons, an empty
+// layer in the middle, a network of one layer (its outputs are its inputs).
+const BatchCase Cases[] = {
+    {"8-15-12", 1},   {"12-15-8-15-12", 1}, {"48-24-8", 1}, {"6-20-63", 1}, {"3-7-1-5", 1},
+    {"1-33-2", 1},    {"12-15-0-15-12", 1}, {"9", 1},       {"5-9-3", 900}, {"4-6-2", 1e300},
+};
+
+TEST_F(KernelsTest, BatchEveryItemGetsTheReferenceBits) {
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        SelectKernels(kernels);
+        for (const BatchCase& c : Cases) {
+            SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + c.Shape);
+            KAVO_NETWORK network;
+            network.Build(c.Shape);
+            FillNetwork(network, 5);
+            KAVO_BATCH batch(network);
+            ASSERT_EQ(batch.LayerCount(), network.LayerCount);
+            const int inputs = network.Layers[0].NeuronCount;
+            Values values(99);
+            std::vector<std::vector<double>> items(KAVO_BATCH::Width, std::vector<double>(inputs));
+            for (int b = 0; b < KAVO_BATCH::Width; ++b)
+                for (int k = 0; k < inputs; ++k) {
+                    const double unit = values.Next();
+                    items[b][k] = c.Scale == 1 ? unit : (2 * unit - 1) * c.Scale;
+                    batch.Inputs()[k * KAVO_BATCH::Width + b] = items[b][k];
+                }
+            batch.Run();
+            // Two runs of one batch give the same bits (nothing is left over from the first).
+            KAVO_BATCH again(network);
+            for (int i = 0; i < inputs * KAVO_BATCH::Width; ++i)
+                again.Inputs()[i] = batch.Inputs()[i];
+            again.Run();
+            again.Run();
+            for (int b = 0; b < KAVO_BATCH::Width; ++b) {
+                KAVO_DATA input(inputs);
+                for (int k = 0; k < inputs; ++k)
+                    input.Set(k, items[b][k]);
+                KAVO_DATA output;
+                ReferenceCompute(network, input, output);
+                for (int L = 0; L < network.LayerCount; ++L)
+                    for (int n = 0; n < network.Layers[L].NeuronCount; ++n) {
+                        const double expected = network.Layers[L].Neurons[n].Output;
+                        const double got = batch.Outputs(L)[n * KAVO_BATCH::Width + b];
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(expected))
+                            << "item " << b << " layer " << L << " neuron " << n << ": " << got << " for "
+                            << expected;
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(again.Outputs(L)[n * KAVO_BATCH::Width + b]),
+                                  std::bit_cast<std::uint64_t>(expected));
+                    }
+            }
+        }
+    }
+}
+
+// A run that stops at a layer leaves the layers above it untouched (the coder needs only
+// the coding network's middle), and layers without neurons have no outputs.
+TEST_F(KernelsTest, BatchRunStopsAtTheLayerAsked) {
+    KAVO_NETWORK network;
+    network.Build("4-6-0-3");
+    FillNetwork(network, 2);
+    KAVO_BATCH batch(network);
+    for (int i = 0; i < 4 * KAVO_BATCH::Width; ++i)
+        batch.Inputs()[i] = 0.25;
+    batch.Run(2);
+    EXPECT_NE(batch.Outputs(1)[0], 0.0);
+    EXPECT_EQ(batch.Outputs(2), nullptr);
+    EXPECT_EQ(batch.Count(2), 0);
+    EXPECT_EQ(batch.Outputs(3)[0], 0.0);  // not computed yet
+    EXPECT_EQ(batch.Outputs(4), nullptr);
+    batch.Run();
+    EXPECT_NE(batch.Outputs(3)[0], 0.0);  // from the bias alone
 }
 
 }  // namespace

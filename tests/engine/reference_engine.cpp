@@ -72,7 +72,7 @@ void ReferenceLearn(KAVO_NETWORK& network, const KAVO_DATA& input, const KAVO_DA
     network.PatternCount = network.PatternCount + 1;
 }
 
-void CopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy) {
+void ReferenceCopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy) {
     copy.Build(original.ShapeText);
     copy.PatternCount = original.PatternCount;
     for (int L = 0; L < original.LayerCount; ++L)

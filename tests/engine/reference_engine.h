@@ -14,8 +14,9 @@ void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& 
 void ReferenceLearn(KAVO_NETWORK& network, const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights);
 
 // Builds `copy` from `original`'s shape text and gives it every value of `original`:
-// weights, their changes, bias, its change, Delta, Net, Output and PatternCount.
-void CopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy);
+// weights, their changes, bias, its change, Delta, Net, Output and PatternCount. Named
+// apart from the coder's CopyNetwork, which it must not stand in for where both are linked.
+void ReferenceCopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy);
 
 // Fills every weight, change and bias of layers 1 on from a fixed sequence seeded by `seed`
 // (weights within +-1, changes within +-0.01), so that two networks can start alike

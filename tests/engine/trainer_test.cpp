@@ -54,7 +54,7 @@ TEST_F(KernelsTest, EveryKernelSetTrainsTheReferenceBits) {
                 fast.Build(shape);
                 FillNetwork(fast, 9);
                 KAVO_NETWORK plain;
-                CopyNetwork(fast, plain);
+                ReferenceCopyNetwork(fast, plain);
                 KAVO_TRAINER trainer(fast, c.options);
                 ReferenceTrainer reference(plain, c.options);
                 KAVO_DATA input(fast.Layers[0].NeuronCount);
@@ -94,7 +94,7 @@ TEST_F(KernelsTest, ShrinkingChangesAndMomentsFlushToTheReferenceBits) {
             fast.Build("6-5-3");
             FillNetwork(fast, 2);
             KAVO_NETWORK plain;
-            CopyNetwork(fast, plain);
+            ReferenceCopyNetwork(fast, plain);
             const LearningOptions options =
                 Options(optimizer, 0.01, 1, LearningBackprop::Exact, LearningInit::Designed, 0.8);
             KAVO_TRAINER trainer(fast, options);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "atomicfile/atomic_file.h"
 #include "pictureio/picture_loader.h"
 #include "pictureio/picture_writer.h"
 
@@ -135,7 +136,7 @@ TEST(PictureWriter, FailedSaveKeepsTheFileThatWasThere) {
     const std::string folder = dir.path().toStdString();
     const std::string existing = folder + "/kept.bmp";
     const Bytes before = EncodePicture(PatternPicture(), PictureFileKind::Bmp);
-    SaveWholeFile(existing, before);
+    SaveFileAtomically(existing, before);
     Picture invalid = PatternPicture();
     invalid.Rgb.pop_back();
     const struct {

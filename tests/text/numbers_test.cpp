@@ -236,4 +236,36 @@ TEST(Numbers, FileValuesReadBackStably) {
     }
 }
 
+// The texts of measures and CSV files: fixed decimals, the shortest exact form, whole numbers.
+TEST(Format, FixedExactAndDecimalTexts) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Value;
+        int Decimals;
+        const char* Fixed;
+        const char* Exact;
+    } cases[] = {
+        {27.405, 2, "27.41", "27.405"},        {0.1, 3, "0.100", "0.1"},
+        {-0.0004, 3, "-0.000", "-4e-04"},     {1e300, 1, nullptr, "1e+300"},
+        {inf, 2, "inf", "inf"},                {-inf, 2, "-inf", "-inf"},
+        {5e-324, 4, "0.0000", "5e-324"},       {2.5, 0, "2", "2.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        if (c.Fixed != nullptr) {
+            EXPECT_EQ(FixedText(c.Value, c.Decimals), c.Fixed);
+        }
+        EXPECT_EQ(ExactText(c.Value), c.Exact);
+        EXPECT_EQ(std::strtod(ExactText(c.Value).c_str(), nullptr), c.Value);  // the C locale reads "."
+    }
+    // The widest fixed text: all 301 digits of 1e300 and its decimal.
+    EXPECT_EQ(FixedText(1e300, 1).size(), 303u);
+    EXPECT_EQ(FixedText(1e300, 1).substr(0, 4), "1000");
+    EXPECT_EQ(FixedText(inf, 2, "∞"), "∞");
+    EXPECT_EQ(FixedText(-inf, 2, "∞"), "-inf");
+    EXPECT_EQ(DecimalText(-9223372036854775807LL - 1), "-9223372036854775808");
+    EXPECT_EQ(DecimalText(18446744073709551615ULL), "18446744073709551615");
+    EXPECT_EQ(DecimalText(0), "0");
+}
+
 }  // namespace

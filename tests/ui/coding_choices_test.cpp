@@ -26,7 +26,7 @@
 #include "ui/coding_choices_dialog.h"
 #include "ui/controls.h"
 #include "ui/quality_curve_dialog.h"
-#include "ui/sweep_runner.h"
+#include "ui/workers/sweep_runner.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "quality/ssim.h"
 #include "ui/learning_history.h"
-#include "ui/measures_worker.h"
+#include "ui/workers/measures_worker.h"
 #include "ui/picture_measures.h"
 #include "ui/view_pictures.h"
 

@@ -30,7 +30,7 @@
 #include "ui/controls.h"
 #include "ui/destination_views.h"
 #include "ui/history_dock.h"
-#include "ui/measures_worker.h"
+#include "ui/workers/measures_worker.h"
 #include "main_window_test_support.h"
 
 namespace {

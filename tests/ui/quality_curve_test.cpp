@@ -17,7 +17,7 @@
 #include "main_window_test_support.h"
 #include "ui/controls.h"
 #include "ui/quality_curve_dialog.h"
-#include "ui/sweep_runner.h"
+#include "ui/workers/sweep_runner.h"
 
 namespace {
 

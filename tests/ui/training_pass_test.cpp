@@ -13,7 +13,7 @@
 #include "network_bits.h"
 #include "text/numbers.h"
 #include "ui/controls.h"
-#include "ui/pass_worker.h"
+#include "ui/workers/pass_worker.h"
 #include "main_window_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "coder/picture.h"
-#include "ui/base.h"
+#include "ui/form_base.h"
 
 std::string SharedPicture(const std::string& name);
 

@@ -1,33 +1,29 @@
 // Measures the rebuilt picture of every compression pass on a thread of its own, so that
 // the window keeps answering while a large picture is measured (its SSIM takes most of a
 // second at 12 megapixels). One measurement runs at a time; a pass made meanwhile waits,
-// and a newer one takes the waiting one's place (which then stays unmeasured).
+// and a newer one takes the waiting one's place (which then stays unmeasured). A
+// measurement that fails (out of memory) gives the pass no figures; it shows no error.
 #pragma once
 
 #include <QObject>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "coder/picture.h"
 #include "ui/picture_measures.h"
-
-class QTimer;
+#include "ui/workers/worker_threads.h"
 
 class TMeasuresWorker : public QObject {
     Q_OBJECT
 
 public:
     explicit TMeasuresWorker(QObject* parent);
-    // Waits for the measurement under way.
-    ~TMeasuresWorker() override;
 
     // Measures copies of the pictures; Measured(pass, ...) follows on this object's thread.
     void Measure(std::uint64_t pass, const Picture& source, const Picture& rebuilt, double estimateBytes);
 
     // A measurement runs or waits.
-    bool Busy() const { return running_ || pending_.has_value(); }
+    bool Busy() const { return workers_.Running() || pending_.has_value(); }
 
 signals:
     void Measured(std::uint64_t pass, const std::optional<PictureMeasures>& measures);
@@ -47,19 +43,15 @@ private:
         Job Done;  // its pictures' memory is used again for a later job
     };
     void Start(Job job);
-    // Called by the poll timer on this object's thread: hands over a finished measurement.
-    void Collect();
+    void Received(Result& result);
+    void Ended(const std::string& error);
 
-    std::thread thread_;
-    bool running_ = false;
     std::optional<Job> pending_;
     // The pictures of a finished job, whose memory the next job copies into: a fresh copy of
     // a 12-megapixel picture spends far longer in page faults than in copying, and it is made
     // on the window's thread.
     std::optional<Job> spare_;
-    QTimer* poll_ = nullptr;
-    // The measuring thread leaves its result here; nothing else crosses between the threads,
-    // so the thread sanitizer sees every crossing.
-    std::mutex resultMutex_;
-    std::optional<Result> result_;
+    std::uint64_t running_ = 0;  // the pass being measured
+    bool received_ = false;      // its figures have been handed over
+    TWorkerThreads<Result> workers_;  // last: its thread ends before the jobs' pictures go
 };

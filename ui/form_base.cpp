@@ -1,4 +1,4 @@
-#include "ui/base.h"
+#include "ui/form_base.h"
 
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -10,6 +10,7 @@
 #include "ui/controls.h"
 #include "ui/file_dialog.h"
 #include "ui/handler_guard.h"
+#include "ui/workers/pass_worker.h"
 
 KAVO_NETWORK EncodingNetwork;
 KAVO_NETWORK DecodingNetwork;
@@ -26,7 +27,8 @@ namespace {
 constexpr int BottomLabelDistance = 536 - 512;
 }  // namespace
 
-TFormBase::TFormBase(QWidget* owner) : QWidget(owner) {
+TFormBase::TFormBase(QWidget* owner)
+    : QWidget(owner), passWorker_(std::make_unique<TPassWorker>([this](int done, int total) { ShowProgress(done, total); })) {
     CreateControls();
     SetTabOrder();
     // Bound only now: setting up the controls raises no handler.

@@ -1,4 +1,4 @@
-#include "ui/measures_menu.h"
+#include "ui/install_measures.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -9,13 +9,13 @@
 #include <map>
 #include <memory>
 
-#include "ui/base.h"
 #include "ui/controls.h"
 #include "ui/destination_views.h"
+#include "ui/form_base.h"
 #include "ui/history_dock.h"
 #include "ui/main_window.h"
-#include "ui/measures_worker.h"
 #include "ui/picture_measures.h"
+#include "ui/workers/measures_worker.h"
 
 namespace {
 

@@ -3,22 +3,17 @@
 // own, so that the window goes on (and may go on learning) while it runs. Every copy is made
 // when the runner is made: building a network draws from the program's random source, which
 // a training pass may be using by the time a sweep starts.
-//
-// The workers hand their rows over under a lock of this program's own, and the window's
-// thread looks for them now and then: nothing crosses the threads through Qt, whose
-// libraries the thread sanitizer cannot see into.
+// The rows reach the window through the workers' outbox (TWorkerThreads).
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "compare/sweep.h"
+#include "ui/workers/worker_threads.h"
 
 class KAVO_NETWORK;
 
@@ -45,7 +40,7 @@ public:
     // No further row starts; the rows under way finish and are kept.
     void Cancel();
 
-    bool Running() const { return !workers_.empty(); }
+    bool Running() const { return workers_.Running(); }
     // After the end: whether Cancel (or a failed row) left rows out.
     bool Cancelled() const { return cancelled_; }
     // The first failure's message (Czech), empty when every row was made.
@@ -61,29 +56,20 @@ signals:
 
 private:
     struct Networks;
-    // What the workers share, under `lock`.
-    struct Shared {
-        std::mutex Lock;
-        std::vector<int> Bits;       // bit counts not taken yet, the next one last
-        std::vector<SweepRow> Rows;  // made and not yet taken over by the window
-        std::vector<std::string> Errors;
-        int WorkersLeft = 0;
-    };
     void Work(Networks& networks);
-    void Collect();
-    void Join();
+    void Received(SweepRow& row);
+    void Ended(const std::string& error);
 
     std::vector<std::unique_ptr<Networks>> networks_;
     Picture source_;
     PassSettings settings_;
     CodingChoices choices_;
     std::vector<CoderKind> coders_{CoderKind::Network};
-    Shared shared_;
-    std::atomic<bool> cancel_{false};
-    std::vector<std::thread> workers_;
-    QTimer poll_;
+    std::atomic<int> nextBits_{0};  // the next bit count a worker takes
+    int lastBits_ = 0;
     int total_ = 0;
     bool cancelled_ = false;
     QString error_;
     std::vector<SweepRow> rows_;
+    TWorkerThreads<SweepRow> workers_;  // last: its threads end before what they read goes
 };

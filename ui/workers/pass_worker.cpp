@@ -1,52 +1,18 @@
-#include "ui/pass_worker.h"
+#include "ui/workers/pass_worker.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <thread>
+#include <stdexcept>
 
-#include "ui/handler_guard.h"
+TPassWorker::TPassWorker(std::function<void(int done, int total)> showProgress)
+    : workers_([show = std::move(showProgress)](Progress& progress) { show(progress.Done, progress.Total); }) {}
 
-namespace {
-// How often the window looks at the worker, in milliseconds: the longest a finished pass waits.
-constexpr int PollInterval = 5;
-}  // namespace
-
-void RunOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& interrupt,
-                 const std::function<void()>& tick) {
-    QEventLoop loop;
-    std::exception_ptr error;
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done.store(true);
-    });
-
-    // The worker posts nothing to the window: the window's thread looks at it now and then.
-    // (Qt's own libraries are not visible to the thread sanitizer, so what crosses between
-    // the threads is only the program's own atomics.)
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (tick) tick();
-        if (done.load()) loop.quit();
-    });
-    poll.start(PollInterval);
-    const int savedDepth = HandlerDepth();
-    SetHandlerDepth(0);
-    loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    SetHandlerDepth(savedDepth);
-    poll.stop();
-    if (!done.load() && interrupt) interrupt();
-    worker.join();
-    if (tick) tick();
-    if (error) std::rethrow_exception(error);
+void TPassWorker::Run(const std::function<void()>& work, bool userInput, const std::function<void()>& look) {
+    workers_.OnLook = look;
+    workers_.Start(1, [work](int) { work(); });
+    const std::string error = workers_.Wait(userInput);
+    workers_.OnLook = nullptr;
+    if (look) look();
+    if (!error.empty()) throw std::runtime_error(error);
 }
 
 namespace {

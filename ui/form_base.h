@@ -1,10 +1,11 @@
-// The window's module: the state shared by all handlers and the main window TFormBase.
+// The window's module: the state shared by all handlers and the designed main window
+// TFormBase.
 #pragma once
 
 #include <QPoint>
 #include <QWidget>
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "codec/coding_choices.h"
@@ -24,6 +25,7 @@ class QTimer;
 class TFileDialog;
 class TImage;
 class TLabel;
+class TPassWorker;
 class TShape;
 
 // Module state: built before the window, destroyed after it, in reverse order.
@@ -37,7 +39,33 @@ extern bool Dragging;    // a drag of the pictures is under way
 extern int LastCursorX;  // the cursor's screen position at the last drag step
 extern int LastCursorY;
 
-// The main window. Every control carries its name as objectName.
+// The main window. Every control carries its name as objectName. The designed names are
+// kind then role, some roles in Czech:
+//
+//   EditNet          the shape text, e.g. 12-15-8 (caption Label1)
+//   EditX, EditY     block width and height (caption Label4; Label2 is the "x" between them)
+//   TrackBarBits     quantization bits of the code, 1..8; EditBits shows them (caption Label8)
+//   LabelNetIn       the coding network's shape (caption Label5, "coding neural network")
+//   LabelNetOut      the decoding network's shape (caption Label10, "decoding neural network")
+//   ButtonBuild      "Vytvořit síť": builds both networks; Shape is the red frame round it
+//                    that asks for a rebuild
+//   LabelSynapse     the coding network's weight count
+//   ButtonNaucit     "Naučit" (train): one training pass; "Zastavit" (stop) while it runs
+//   EditPocet        training cycles of a pass (caption Label9, "cycles to run")
+//   ProgressBar      progress of the training pass
+//   CheckBoxStart    "Start": the next pass starts from new random weights
+//   CheckBoxAuto     "Auto": train on every tick of Timer
+//   LabelCelkem      patterns learnt in total (caption Label3, "patterns in total")
+//   ButtonVypocet    "Výpočet" (compute): codes the picture again
+//   LabelChybaNW     mean error of the rebuilt picture in percent ("Chyba", error)
+//   ButtonSource     "Načíst obrázek..." (load picture), with OpenDialogSource
+//   ScrollBoxSource, ImageSource            the source picture
+//   ScrollBoxDestination, ImageDestination  the rebuilt picture
+//   LabelOriginal    size of the source in bytes (caption Label6, "Original")
+//   LabelNeuron      size estimate of the coded picture and its ratio (caption Label7)
+//   BitBtnSave, BitBtnLoad  save and load the network file (hidden; the menu reaches them),
+//                    with SaveDialog and OpenDialog
+//   ImageIkona       the application's icon
 class TFormBase : public QWidget {
     Q_OBJECT
 
@@ -155,8 +183,8 @@ public:
     void DragMove(QPoint cursor);
     void DragEnd();
 
-    // Shows the progress of a training pass on the bar (called from its worker by name).
-    Q_INVOKABLE void ShowProgress(int done, int total);
+    // Shows the progress of a training pass on the bar.
+    void ShowProgress(int done, int total);
 
 signals:
     // After every compression pass that ran, once the labels show its result.
@@ -180,12 +208,10 @@ private:
     void FollowBottomAnchors();
     class PassScope;
     void SetPassRunning(bool running, bool training);
-    // Runs the work on a worker thread while the window keeps handling events.
-    void RunPassOnWorker(const std::function<void()>& work, bool userInput, const std::function<void()>& tick = {});
 
     bool passRunning_ = false;
-    bool workerRunning_ = false;
-    std::atomic<bool> stopRequest_{false};
+    // Runs the passes that take long; its stop flag is the training pass's.
+    std::unique_ptr<TPassWorker> passWorker_;
 };
 
 // Makes the destination picture white at the source picture's size.
