@@ -160,19 +160,6 @@ std::vector<int> LayersOf(const KAVO_NETWORK& network) {
     return layers;
 }
 
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network) {
-    ByteWriter writer(out);
-    for (int L = 1; L < network.LayerCount; ++L) {
-        const KAVO_LAYER& layer = network.Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n) {
-            const KAVO_NEURON& neuron = layer.Neurons[n];
-            writer.PutDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                writer.PutDouble(neuron.Weights[k]);
-        }
-    }
-}
-
 void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
     try {
         network.Build(file.Info.DecodingShape);

@@ -60,9 +60,6 @@ void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8
 // (Czech message) for any other, or for more than MaxDecodingLayers layers.
 std::vector<int> LayersOf(const KAVO_NETWORK& network);
 
-// Appends the network's biases and weights as the file lays them out.
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network);
-
 // Builds the decoding network of `file` and gives it the file's biases and weights; throws
 // CompressedFileError.
 void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network);
