@@ -1,11 +1,13 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
 
 #include "atomicfile/atomic_file.h"
 #include "cli/progress_bar.h"
+#include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "pictureio/picture_loader.h"
 #include "pictureio/picture_writer.h"
@@ -14,6 +16,10 @@
 namespace {
 
 void Train(const CoderSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding) {
+    if (setup.Coding.Coder == CoderKind::Pca) {
+        BuildCoder(setup, encoding, decoding);
+        return;
+    }
     ProgressBar bar("učení");
     TrainCoder(setup, source, encoding, decoding, [&bar](int done, int total) { bar.Show(done, total); });
 }
@@ -42,7 +48,8 @@ void EncodeCommand(const std::string& picture, const std::string& output, const 
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     Train(setup, source, encoding, decoding);
-    SaveFileAtomically(output, EncodeCompressed(encoding, decoding, source, PassSettingsOf(setup)));
+    SaveFileAtomically(output,
+                       EncodeWithChoices(encoding, decoding, source, PassSettingsOf(setup), setup.Coding).File);
 }
 
 void DecodeCommand(const std::string& compressed, const std::string& output, int jpegQuality) {
@@ -55,14 +62,14 @@ void DecodeCommand(const std::string& compressed, const std::string& output, int
     SavePictureFile(output, picture, jpegQuality);
 }
 
-nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup& setup) {
+nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup& setup, bool pcaBeside) {
     const Picture source = LoadPictureFile(picture);
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
     const auto start = std::chrono::steady_clock::now();
     Train(setup, source, encoding, decoding);
     const double trainSeconds = SecondsSince(start);
-    const CoderMeasures measures = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup));
+    const CoderMeasures measures = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup), setup.Coding);
     const CoderShapes shapes = ShapesOf(setup);
 
     nlohmann::ordered_json json;
@@ -78,6 +85,13 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         {"cycles", setup.Cycles},
         {"levels", LevelsName(setup.Levels)},
     };
+    if (!setup.Coding.AreDefault() || pcaBeside) {
+        nlohmann::ordered_json& settings = json["settings"];
+        settings["coder"] = pcaBeside ? "both" : CoderName(setup.Coding.Coder);
+        settings["weights"] = PrecisionName(setup.Coding.Weights);
+        settings["search"] = setup.Coding.Search;
+        settings["lambda"] = setup.Coding.Lambda;
+    }
     // The learning choices, all of them, where any differs from the designed rule.
     if (!setup.Learning.IsDesigned()) {
         json["settings"]["rate"] = setup.Learning.Rate;
@@ -98,6 +112,17 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
     json["file_bpp"] = measures.FileBpp;
     json["train_seconds"] = trainSeconds;
     json["coding_seconds"] = measures.CodingSeconds;
+    if (pcaBeside) {
+        CodingChoices baseline = setup.Coding;
+        baseline.Coder = CoderKind::Pca;
+        const CoderMeasures pca = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup), baseline);
+        json["pca_psnr"] = Decibels(pca.Psnr);
+        json["pca_ssim"] = pca.Ssim;
+        json["pca_error_percent"] = pca.ErrorPercent;
+        json["pca_file_bytes"] = pca.File.size();
+        json["pca_file_bpp"] = pca.FileBpp;
+        json["pca_coding_seconds"] = pca.CodingSeconds;
+    }
     // Networks that have not learnt (no cycles) have not failed.
     const bool collapsed = encoding.PatternCount > 0 && measures.Learning.Failed();
     if (collapsed) json["collapsed"] = true;
@@ -110,7 +135,14 @@ SweepResult SweepCommand(const std::string& picture, const SweepSetup& setup) {
     const Picture source = LoadPictureFile(picture);
     KAVO_NETWORK encoding;
     KAVO_NETWORK decoding;
-    if (!setup.Retrain) Train(setup.Coder, source, encoding, decoding);
+    if (!setup.Retrain) {
+        CoderSetup coder = setup.Coder;
+        // Networks that code nothing need no training: the baseline takes their code size.
+        const bool networksCode =
+            std::find(setup.Coders.begin(), setup.Coders.end(), CoderKind::Network) != setup.Coders.end();
+        coder.Coding.Coder = networksCode ? CoderKind::Network : CoderKind::Pca;
+        Train(coder, source, encoding, decoding);
+    }
     ProgressBar bar("srovnání");
     SweepControl control;
     control.Progress = [&bar](int done, int total) { bar.Show(done, total); };
@@ -141,10 +173,12 @@ nlohmann::ordered_json BaselineDeltasJson(const std::vector<BaselineDelta>& delt
 
 nlohmann::ordered_json SweepJson(const std::vector<SweepRow>& rows) {
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
+    const bool baseline = HasBaselineRows(rows);
     for (const SweepRow& row : rows) {
         nlohmann::ordered_json item;
         item["bits"] = row.Bits;
         item["levels"] = LevelsName(row.Levels);
+        if (baseline) item["kind"] = CoderName(row.Kind);
         item["coder"] = PointJson(row.Coder, false);
         for (const ReferenceCodec codec : AllReferenceCodecs)
             item[CodecKey(codec)] = PointJson(row.Reference(codec), true);

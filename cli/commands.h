@@ -8,7 +8,8 @@
 #include "compare/sweep.h"
 
 // Trains on the picture as the window's build and training click do, then writes the
-// compressed file atomically. The progress bar shows the cycles.
+// compressed file atomically. The progress bar shows the cycles. The linear baseline is
+// not trained: the networks are only built, for the code size.
 void EncodeCommand(const std::string& picture, const std::string& output, const CoderSetup& setup);
 
 // Decodes a compressed file and writes the picture in the kind its name's ending asks for
@@ -17,8 +18,10 @@ void DecodeCommand(const std::string& compressed, const std::string& output, int
 
 // Trains and codes as EncodeCommand does and describes the result: settings, seed, PSNR (null
 // for an exact picture), SSIM, error %, estimate and file bytes and bpp, training and coding
-// seconds. The keys keep their order, so the object reads as a CSV row too.
-nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup& setup);
+// seconds. The keys keep their order, so the object reads as a CSV row too. The settings
+// name the coding choices when one is off its default. The linear baseline alone is not
+// trained (0 training seconds); `pcaBeside` adds its figures as "pca_..." after the networks'.
+nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup& setup, bool pcaBeside = false);
 
 // The sweep table of the picture; without setup.Retrain the networks are trained once with
 // setup.Coder (its bits included).

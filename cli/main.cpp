@@ -41,6 +41,15 @@ CoderSetup CheckedAndTold(const CoderOptionTexts& texts) {
     return setup;
 }
 
+// The coders `--coder` names where "both" is allowed; the coder's own options then read the
+// networks' ("both" is not a coder of its own).
+std::vector<CoderKind> CheckedCoders(CoderOptionTexts& coder) {
+    const auto coders = ParseCoders(coder.Coder, true);
+    if (!coders) throw UsageError("--coder: čekám network, pca nebo both, ne „" + coder.Coder + "“.");
+    if (coders->size() > 1) coder.Coder = "network";
+    return *coders;
+}
+
 // The sweep's bit range and levels (both choices allowed) beside the coder's options.
 SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bool retrain) {
     const auto bits = ParseBitsRange(bitsRange);
@@ -48,7 +57,9 @@ SweepSetup CheckedSweep(CoderOptionTexts coder, const std::string& bitsRange, bo
     const auto levels = ParseLevels(coder.Levels, true);
     if (!levels) throw UsageError("--levels: čekám coding, training nebo both, ne „" + coder.Levels + "“.");
     coder.Levels = "coding";  // the levels of the training itself do not matter: the sweep's own are read
+    const std::vector<CoderKind> coders = CheckedCoders(coder);
     SweepSetup setup;
+    setup.Coders = coders;
     setup.Coder = CheckedAndTold(coder);
     setup.FirstBits = bits->first;
     setup.LastBits = bits->second;
@@ -92,6 +103,10 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
     if (withBits) command.add_option("--bits", texts.Bits, "bity kódu, 1 až 8")->capture_default_str();
     command.add_option("--cycles", texts.Cycles, "cykly učení")->capture_default_str();
     command.add_option("--seed", texts.Seed, "počátek náhodných vah; bez něj z hodin (stejné číslo, stejný soubor)");
+    command.add_option("--weights", texts.Weights, "přesnost dekódovací sítě v souboru: f64, f32, f16 nebo q8")
+        ->capture_default_str();
+    command.add_flag("--search", texts.Search, "hledat každému bloku kód, který ho obnoví lépe (dekodér se nemění)");
+    command.add_option("--lambda", texts.Lambda, "při hledání váha bitů kódu proti čtvercové chybě (výchozí 0)");
     command.add_flag("--recommended", texts.Recommended,
                      "doporučené volby učení (fanin, adam, rate 0.005, batch 8, cosine, exact); další volby je mění");
     command.add_option("--rate", texts.Rate, "rychlost učení (navržená 0.1; pro adam kolem 0.001 až 0.01)");
@@ -102,6 +117,11 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
     command.add_option("--schedule", texts.Schedule, "rychlost během průchodu: none nebo cosine (klesá k 0)");
     command.add_option("--backprop", texts.Backprop,
                        "chyba skrytých neuronů: designed (váhy i prahy vrstvy nad) nebo exact (jen váhy)");
+}
+
+void AddCoderOption(CLI::App& command, std::string& coder, const char* choices) {
+    command.add_option("--coder", coder, std::string("kodér: ") + choices + " (pca: hlavní komponenty bloků)")
+        ->capture_default_str();
 }
 
 void AddLevelsOption(CLI::App& command, std::string& levels, const char* choices) {
@@ -125,6 +145,7 @@ int main(int argc, char** argv) {
     encode->add_option("OUT", output, "komprimovaný soubor")->required();
     AddCoderOptions(*encode, coder, true);
     AddLevelsOption(*encode, coder.Levels, "coding nebo training");
+    AddCoderOption(*encode, coder.Coder, "network nebo pca");
 
     int quality = 95;
     CLI::App* decode = app.add_subcommand("decode", "dekóduje komprimovaný soubor do obrázku PNG, BMP nebo JPEG");
@@ -137,6 +158,7 @@ int main(int argc, char** argv) {
     eval->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
     AddCoderOptions(*eval, coder, true);
     AddLevelsOption(*eval, coder.Levels, "coding nebo training");
+    AddCoderOption(*eval, coder.Coder, "network, pca nebo both (obojí vedle sebe)");
     eval->add_flag("--csv", csv, "místo JSON řádek CSV se záhlavím");
 
     std::string bitsRange = "1-8";
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
     sweep->add_flag("--retrain", retrain, "naučit sítě pro každý počet bitů znovu");
     sweep->add_flag("--json", json, "místo CSV objekt JSON: řádky a BD-rate a BD-PSNR proti každému kodeku");
     AddLevelsOption(*sweep, coder.Levels, "coding, training nebo both");
+    AddCoderOption(*sweep, coder.Coder, "network, pca nebo both (řádky obou)");
 
     SearchOptionTexts searchTexts;
     CLI::App* search = app.add_subcommand(
@@ -181,7 +204,8 @@ int main(int argc, char** argv) {
             }
             DecodeCommand(input, output, quality);
         } else if (eval->parsed()) {
-            nlohmann::ordered_json result = EvalCommand(input, Checked(coder));
+            const bool beside = CheckedCoders(coder).size() > 1;
+            nlohmann::ordered_json result = EvalCommand(input, Checked(coder), beside);
             // The rows of many pictures share one header: the CSV always has the column.
             if (csv && !result.contains("collapsed")) result["collapsed"] = false;
             std::cout << (csv ? JsonAsCsv(result) : result.dump(2) + "\n");

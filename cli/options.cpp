@@ -46,6 +46,21 @@ std::optional<std::vector<CodeLevels>> ParseLevels(std::string_view text, bool b
     return std::nullopt;
 }
 
+std::optional<std::vector<CoderKind>> ParseCoders(std::string_view text, bool bothAllowed) {
+    if (const auto coder = ParseCoder(text)) return std::vector{*coder};
+    if (bothAllowed && text == "both") return std::vector{CoderKind::Network, CoderKind::Pca};
+    return std::nullopt;
+}
+
+std::optional<double> ParseLambda(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<std::uint64_t> ParseSeed(std::string_view text) { return WholeNumber<std::uint64_t>(text); }
 
 namespace {
@@ -160,6 +175,20 @@ CoderSetup CheckCoderOptions(const CoderOptionTexts& texts) {
     const auto levels = ParseLevels(texts.Levels, false);
     if (!levels) throw std::invalid_argument("--levels: čekám coding nebo training, ne „" + texts.Levels + "“.");
     setup.Levels = levels->front();
+    const auto coders = ParseCoders(texts.Coder, false);
+    if (!coders) throw std::invalid_argument("--coder: čekám network nebo pca, ne „" + texts.Coder + "“.");
+    setup.Coding.Coder = coders->front();
+    const auto weights = ParsePrecision(texts.Weights);
+    if (!weights) throw std::invalid_argument("--weights: čekám f64, f32, f16 nebo q8, ne „" + texts.Weights + "“.");
+    setup.Coding.Weights = *weights;
+    setup.Coding.Search = texts.Search;
+    if (texts.Lambda) {
+        if (!texts.Search) throw std::invalid_argument("--lambda: platí jen spolu s --search.");
+        const auto lambda = ParseLambda(*texts.Lambda);
+        if (!lambda)
+            throw std::invalid_argument("--lambda: čekám nezáporné číslo s tečkou, např. 20, ne „" + *texts.Lambda + "“.");
+        setup.Coding.Lambda = *lambda;
+    }
     setup.Learning = CheckLearningOptions(texts);
     if (texts.Seed) {
         const auto seed = ParseSeed(*texts.Seed);

@@ -18,6 +18,12 @@ std::optional<std::pair<int, int>> ParseBitsRange(std::string_view text);
 // "coding", "training" and, where both may be asked for, "both".
 std::optional<std::vector<CodeLevels>> ParseLevels(std::string_view text, bool bothAllowed);
 
+// "network", "pca" and, where both may be asked for, "both".
+std::optional<std::vector<CoderKind>> ParseCoders(std::string_view text, bool bothAllowed);
+
+// A finite decimal number of 0 or more, such as "0.5" or "20" (a point, whatever the locale).
+std::optional<double> ParseLambda(std::string_view text);
+
 // A whole decimal number without sign or blanks that fits in 64 bits.
 std::optional<std::uint64_t> ParseSeed(std::string_view text);
 
@@ -36,6 +42,10 @@ struct CoderOptionTexts {
     int Cycles = 50;
     std::optional<std::string> Seed;
     std::string Levels = "coding";
+    std::string Coder = "network";
+    std::string Weights = "f64";
+    bool Search = false;
+    std::optional<std::string> Lambda;
     // The learning choices: each one given overrides the designed value, or the
     // recommended one with --recommended.
     bool Recommended = false;

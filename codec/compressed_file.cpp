@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
+#include "codec/block_decoder.h"
 #include "codec/byte_io.h"
+#include "codec/encode_checks.h"
+#include "codec/stored_values.h"
 #include "codec/code_models.h"
 #include "codec/file_layout.h"
 #include "codec/picture_decoder.h"
@@ -12,17 +16,20 @@
 #include "coder/block_coding.h"
 #include "engine/kavo_network.h"
 
-
-std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                           const PassSettings& settings) {
+void CheckCodable(const KAVO_NETWORK& encoding, const Picture& source, const PassSettings& settings) {
     if (!source.IsValid() || source.Width < 1 || source.Height < 1)
         throw std::invalid_argument("Není co komprimovat: chybí obrázek.");
     if (std::int64_t{source.Width} * source.Height > MaxCompressedPixels)
         throw std::invalid_argument("Obrázek je pro komprimovaný soubor příliš velký.");
     if (settings.BlockX < 1 || settings.BlockY < 1)
         throw std::invalid_argument("Velikost bloku musí být alespoň 1 x 1.");
+    if (MiddleLayer(encoding) == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
+}
+
+std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                           const PassSettings& settings) {
+    CheckCodable(encoding, source, settings);
     const int mid = MiddleLayer(encoding);
-    if (mid == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
 
     CompressedInfo info;
     info.Width = source.Width;
@@ -42,7 +49,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
 
     std::vector<std::uint8_t> out;
     WriteHeader(out, info, layers);
-    WriteNetwork(out, decoding);
+    WriteStoredValues(out, NetworkValuesOf(decoding), layers, WeightPrecision::F64);
 
     std::vector<std::uint8_t> codes;
     RangeEncoder encoder(codes);
@@ -69,7 +76,46 @@ CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes) { return 
 
 Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     const CheckedFile file = CheckFile(bytes);
-    KAVO_NETWORK decoding;
-    ReadNetwork(file, decoding);
-    return DecodePicture(file, decoding, threads);
+    const CompressedInfo& info = file.Info;
+    // The file's own network at full precision: the threaded decoder, whose batched network
+    // gives every block the bits the one-block network gives it.
+    if (info.Coder == CoderKind::Network && info.Weights == WeightPrecision::F64) {
+        KAVO_NETWORK decoding;
+        ReadNetwork(file, decoding);
+        return DecodePicture(file, decoding, threads);
+    }
+    // The linear decoder or values stored at a lower precision: one thread, through the
+    // decoder that rebuilds blocks from the values as stored.
+    std::optional<StoredBlockDecoder> decoder;
+    try {
+        decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights));
+    } catch (const std::bad_alloc&) {
+        throw CompressedFileError("Síť v souboru je příliš velká.");
+    } catch (const std::invalid_argument&) {
+        throw CompressedFileError("Tvar sítě v souboru je neplatný.");
+    }
+
+    Picture picture;
+    picture.Reset(info.Width, info.Height, 0);
+    const CodeQuantizer quantizer(info.Levels, info.Bits);
+    const BlockGrid grid(picture, info.BlockX, info.BlockY);
+    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
+    RangeDecoder rangeDecoder(file.Codes);
+    KAVO_DATA code(info.CodeSize);
+    const KAVO_DATA noSource;
+    double errorSum = 0;  // the error against no source, not used
+    grid.ForEach([&](int bx, int by) {
+        models.BeginBlock(bx == 0);
+        for (int q = 0; q < info.CodeSize; ++q) {
+            int level = 0;
+            if (!models.Model(q).Decode(rangeDecoder, level))
+                throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
+            models.Record(q, level);
+            code.Values[q] = quantizer.ValueOfIndex(level);
+        }
+        decoder->Rebuild(code, noSource, bx, by, info.BlockX, info.BlockY, picture, errorSum);
+    });
+    if (rangeDecoder.Consumed() != file.Codes.size())
+        throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
+    return picture;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/coding_choices.h"
 #include "coder/passes.h"
 #include "coder/picture.h"
 
@@ -45,6 +46,10 @@ struct CompressedInfo {
     std::string DecodingShape;               // e.g. "8-15-12"
     int CodeSize = 0;                        // code entries per block: the decoding network's first layer
     std::int64_t Blocks = 0;                 // blocks of the picture, edge blocks included
+    // Version 3 on: the decoder's kind and precision, and whether the codes were searched for.
+    CoderKind Coder = CoderKind::Network;
+    WeightPrecision Weights = WeightPrecision::F64;
+    bool Searched = false;
 };
 
 // Reads and checks a whole file: magic, version, the CRC, every size against the data and

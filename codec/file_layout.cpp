@@ -8,6 +8,8 @@
 
 #include "codec/byte_io.h"
 #include "codec/code_models.h"
+#include "codec/coder_section.h"
+#include "codec/stored_values.h"
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
 
@@ -56,7 +58,7 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     CheckedFile file;
     CompressedInfo& info = file.Info;
     info.Version = static_cast<int>(Field(reader, 2));
-    if (info.Version != CompressedFormatVersion)
+    if (info.Version != CompressedFormatVersion && info.Version != CoderSectionVersion)
         Bad("Soubor je ve verzi " + std::to_string(info.Version) + " formátu, kterou tento program nezná.");
 
     // Sizes as they are read; each is checked against the limits before it sizes anything.
@@ -78,6 +80,13 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
         if (neurons > INT_MAX) Bad("Tvar sítě v souboru je neplatný.");
         file.Layers.push_back(static_cast<int>(neurons));
     }
+    if (info.Version == CoderSectionVersion) {
+        const CoderSection section = ReadCoderSection(reader);
+        info.Coder = section.Coder;
+        info.Weights = section.Weights;
+        info.Searched = section.Searched;
+        if (info.Coder == CoderKind::Pca && file.Layers.size() != 2) Bad("Tvar sítě v souboru je neplatný.");
+    }
     info.Width = static_cast<int>(width);
     info.Height = static_cast<int>(height);
     info.BlockX = static_cast<int>(blockX);
@@ -88,11 +97,14 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     info.CodeSize = file.Layers.empty() ? 0 : file.Layers[0];
     info.Blocks = static_cast<std::int64_t>((width + blockX - 1) / blockX * ((height + blockY - 1) / blockY));
 
-    // The network's values must be in the file: that also bounds what building it takes.
-    const std::int64_t values = NetworkValues(file.Layers, static_cast<std::int64_t>(reader.Left() / 8));
-    if (values < 0) Bad("Soubor je zkrácený.");
+    // The network's values must be in the file: that also bounds what building it takes
+    // (every value takes a byte at least).
+    const std::int64_t networkBytes =
+        StoredValueBytes(file.Layers, info.Weights, static_cast<std::int64_t>(reader.Left()));
+    if (networkBytes < 0) Bad("Soubor je zkrácený.");
+    const std::int64_t values = NetworkValues(file.Layers, networkBytes);
     const std::size_t networkAt = sizeof Magic + reader.Position();
-    file.Network = bytes.subspan(networkAt, static_cast<std::size_t>(values) * 8);
+    file.Network = bytes.subspan(networkAt, static_cast<std::size_t>(networkBytes));
     ByteReader rest(bytes.subspan(networkAt + file.Network.size()));
     const std::uint64_t codeBytes = Field(rest, 8);
     if (rest.Left() < 4 || codeBytes > rest.Left() - 4) Bad("Soubor je zkrácený.");
@@ -111,10 +123,11 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     return file;
 }
 
-void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers) {
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers,
+                 int version) {
     out.insert(out.end(), Magic, Magic + sizeof Magic);
     ByteWriter writer(out);
-    writer.Put(CompressedFormatVersion, 2);
+    writer.Put(static_cast<std::uint64_t>(version), 2);
     writer.Put(static_cast<std::uint32_t>(info.Width), 4);
     writer.Put(static_cast<std::uint32_t>(info.Height), 4);
     writer.Put(static_cast<std::uint32_t>(info.BlockX), 4);
@@ -145,19 +158,6 @@ std::vector<int> LayersOf(const KAVO_NETWORK& network) {
     if (layers.size() > static_cast<std::size_t>(MaxDecodingLayers))
         throw std::invalid_argument("Dekódovací síť má příliš mnoho vrstev pro soubor.");
     return layers;
-}
-
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network) {
-    ByteWriter writer(out);
-    for (int L = 1; L < network.LayerCount; ++L) {
-        const KAVO_LAYER& layer = network.Layers[L];
-        for (int n = 0; n < layer.NeuronCount; ++n) {
-            const KAVO_NEURON& neuron = layer.Neurons[n];
-            writer.PutDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                writer.PutDouble(neuron.Weights[k]);
-        }
-    }
 }
 
 void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {

@@ -33,7 +33,7 @@ inline bool DecodingWorkFits(std::int64_t blocks, std::int64_t values, std::int6
 struct CheckedFile {
     CompressedInfo Info;
     std::vector<int> Layers;                // neurons of each layer of the decoding network
-    std::span<const std::uint8_t> Network;  // the biases and weights, as docs/file-format.md lays out
+    std::span<const std::uint8_t> Network;  // the biases and weights at Info.Weights, as docs/file-format.md lays out
     std::span<const std::uint8_t> Codes;    // the range-coded codes
 };
 
@@ -47,8 +47,10 @@ std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit);
 // "8-15-12": the layers' sizes joined by "-", as a shape text reads.
 std::string ShapeOfLayers(const std::vector<int>& layers);
 
-// Writes everything before the codes: the magic, version, sizes, levels, the layers.
-void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers);
+// Writes the header: the magic, version, sizes, levels, the layers. A file of version 3
+// follows it with the coder section (codec/coder_section.h).
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers,
+                 int version = CompressedFormatVersion);
 
 // Appends the length of the codes, the codes, and the CRC over all bytes before it.
 void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes);
@@ -57,9 +59,6 @@ void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8
 // take every neuron of the layer below, as the file stores it; throws std::invalid_argument
 // (Czech message) for any other, or for more than MaxDecodingLayers layers.
 std::vector<int> LayersOf(const KAVO_NETWORK& network);
-
-// Appends the network's biases and weights as the file lays them out.
-void WriteNetwork(std::vector<std::uint8_t>& out, const KAVO_NETWORK& network);
 
 // Builds the decoding network of `file` and gives it the file's biases and weights; throws
 // CompressedFileError.

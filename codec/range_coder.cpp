@@ -1,5 +1,7 @@
 #include "codec/range_coder.h"
 
+#include <cmath>
+
 #include <cassert>
 
 void RangeEncoder::Encode(std::uint32_t cumulative, std::uint32_t frequency, std::uint32_t total) {
@@ -35,6 +37,10 @@ void AdaptiveModel::Halve() {
         Frequency[s] = static_cast<std::uint16_t>((Frequency[s] + 1) / 2);
         Total += Frequency[s];
     }
+}
+
+double AdaptiveModel::Bits(int symbol) const {
+    return std::log2(static_cast<double>(Total) / Frequency[symbol]);
 }
 
 void AdaptiveModel::Encode(RangeEncoder& encoder, int symbol) {

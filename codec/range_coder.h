@@ -102,6 +102,8 @@ public:
         : Frequency(frequency), Symbols(symbols), Total(total) {}
 
     void Encode(RangeEncoder& encoder, int symbol);
+    // The bits coding `symbol` would take now: log2(total / its frequency).
+    double Bits(int symbol) const;
     // False when the data cannot come from the encoder.
     bool Decode(RangeDecoder& decoder, int& symbol) {
         std::uint32_t position = 0;

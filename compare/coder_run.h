@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/coding_choices.h"
 #include "coder/passes.h"
 #include "coder/picture.h"
 #include "coder/shapes.h"
@@ -20,6 +21,7 @@ struct CoderSetup {
     int Cycles = 50;
     std::uint64_t Seed = 0;
     CodeLevels Levels = CodeLevels::Coding;
+    CodingChoices Coding;  // how the file is coded: decoder precision, linear baseline, code search
     LearningOptions Learning;  // how the training pass learns
 };
 
@@ -28,6 +30,10 @@ PassSettings PassSettingsOf(const CoderSetup& setup);
 
 // The shapes the window derives from the block size and the shape text.
 CoderShapes ShapesOf(const CoderSetup& setup);
+
+// Builds both networks from the derived shapes without training them (the linear baseline
+// takes only the code size from them). Throws as TrainCoder does.
+void BuildCoder(const CoderSetup& setup, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding);
 
 // The window's build followed by one training click: both networks are built from the
 // derived shapes, the random source is seeded with setup.Seed, and the training pass runs
@@ -55,6 +61,8 @@ struct CoderMeasures {
 };
 
 // Codes `source` with trained networks (compression pass and compressed file, at the
-// settings' bits and levels) and measures the result against it.
+// settings' bits and levels) and measures the result against it. With coding choices the
+// rebuilt picture is the one the file decodes to (EncodeWithChoices), and the coding time
+// is that of the file and its picture together.
 CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                           const PassSettings& settings);
+                           const PassSettings& settings, const CodingChoices& choices = {});

@@ -26,6 +26,7 @@ struct RatePoint {
 struct SweepRow {
     int Bits = 0;
     CodeLevels Levels = CodeLevels::Coding;
+    CoderKind Kind = CoderKind::Network;  // the networks, or the linear baseline of the same code size
     RatePoint Coder;
     RatePoint Jpeg;
     RatePoint Webp;
@@ -42,6 +43,9 @@ struct SweepSetup {
     int LastBits = 8;
     bool Retrain = false;  // train new networks for each bit count instead of using the given ones
     std::vector<CodeLevels> Levels = {CodeLevels::Coding};
+    // The coders measured at each bit count, in this order; the rest of the coding choices
+    // (precision, search) are Coder.Coding's and hold for each.
+    std::vector<CoderKind> Coders = {CoderKind::Network};
 };
 
 struct SweepControl {
@@ -57,8 +61,9 @@ struct SweepResult {
 
 // Runs the sweep on `source`. Without Retrain the given trained networks code at every bit
 // count (their weights do not change); with Retrain each bit count trains new networks as
-// TrainCoder does (the given networks are then left alone). Throws std::invalid_argument
-// (Czech) for bits outside 1..8, FirstBits above LastBits or no levels.
+// TrainCoder does (the given networks are then left alone; a sweep of the linear baseline
+// alone only builds them, for the code size). Throws std::invalid_argument (Czech) for bits
+// outside 1..8, FirstBits above LastBits, no levels or no coders.
 SweepResult RunSweep(const SweepSetup& setup, const Picture& source, KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
                      const SweepControl& control = {});
 
@@ -69,7 +74,8 @@ struct BaselineDelta {
 };
 
 // The coder's curve (the front of every row's coder point, whatever the levels) against each
-// reference codec's points of the same rows, in the order of AllReferenceCodecs.
+// reference codec's points of the same rows, in the order of AllReferenceCodecs. With the
+// baseline's rows beside the networks', only the rows of the first row's coder count.
 std::vector<BaselineDelta> SweepDeltas(const std::vector<SweepRow>& rows, BdFit fit = BdFit::Pchip);
 
 // A reference codec's point at the quality whose file comes nearest `bytes`, or at a quality.
@@ -81,5 +87,9 @@ const char* LevelsName(CodeLevels levels);
 
 // The table as CSV: a header line, then one line per row, each beginning with `picture` (so
 // that tables of several pictures join into one); numbers with "." whatever the locale,
-// PSNR of an exact picture as "inf".
+// PSNR of an exact picture as "inf". When a row is of the linear baseline, a column "coder"
+// follows "levels" ("network" or "pca").
+// Whether any row is of another coder than the networks.
+bool HasBaselineRows(const std::vector<SweepRow>& rows);
+
 std::string SweepCsv(const std::vector<SweepRow>& rows, std::string_view picture);

@@ -1,11 +1,13 @@
 // Writes the seed files of fuzz_compressed: small compressed files of both code levels,
 // several bit counts and block sizes, coded by networks trained briefly on a made-up
-// picture with fixed seeds.
+// picture with fixed seeds; and files of format version 3 with each precision of the
+// decoder, the linear baseline and searched codes.
 //   fuzz_compressed_seeds FOLDER
 #include <cstdio>
 #include <string>
 
 #include "atomicfile/atomic_file.h"
+#include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "coder/passes.h"
 #include "engine/kavo_network.h"
@@ -26,7 +28,7 @@ Picture Gradient(int width, int height) {
 }
 
 void Seed(const std::string& path, const char* coding, const char* decoding, int width, int height, int blockX,
-          int blockY, int bits, CodeLevels levels) {
+          int blockY, int bits, CodeLevels levels, const CodingChoices& choices = {}) {
     const Picture picture = Gradient(width, height);
     KAVO_NETWORK encoding, decodingNetwork;
     encoding.Build(coding);
@@ -39,7 +41,7 @@ void Seed(const std::string& path, const char* coding, const char* decoding, int
     SeedRandom(11);
     bool start = true;
     TrainPass(encoding, decodingNetwork, picture, settings, 3, start, nullptr);
-    SaveFileAtomically(path, EncodeCompressed(encoding, decodingNetwork, picture, settings));
+    SaveFileAtomically(path, EncodeWithChoices(encoding, decodingNetwork, picture, settings, choices).File);
 }
 
 }  // namespace
@@ -54,5 +56,23 @@ int main(int argc, char** argv) {
     Seed(folder + "/training-3x2-8bits.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 8, CodeLevels::Training);
     Seed(folder + "/coding-1x1-1bit.kvb", "3-2-3", "2-3", 6, 4, 1, 1, 1, CodeLevels::Coding);
     Seed(folder + "/empty-middle-2x1.kvb", "6-5-2-5-6", "2-0-6", 5, 3, 2, 1, 3, CodeLevels::Training);
+    const auto choices = [](CoderKind coder, WeightPrecision weights, bool search) {
+        CodingChoices made;
+        made.Coder = coder;
+        made.Weights = weights;
+        made.Search = search;
+        made.Lambda = search ? 10 : 0;
+        return made;
+    };
+    Seed(folder + "/v3-f32-2x2-4bits.kvb", "12-3-12", "3-12", 10, 10, 2, 2, 4, CodeLevels::Coding,
+         choices(CoderKind::Network, WeightPrecision::F32, false));
+    Seed(folder + "/v3-f16-searched-3x2.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 5, CodeLevels::Training,
+         choices(CoderKind::Network, WeightPrecision::F16, true));
+    Seed(folder + "/v3-q8-two-hidden-2x1.kvb", "6-5-3-5-6", "3-5-6", 5, 3, 2, 1, 3, CodeLevels::Coding,
+         choices(CoderKind::Network, WeightPrecision::Q8, false));
+    Seed(folder + "/v3-pca-f64-2x2.kvb", "12-3-12", "3-12", 9, 7, 2, 2, 4, CodeLevels::Coding,
+         choices(CoderKind::Pca, WeightPrecision::F64, false));
+    Seed(folder + "/v3-pca-q8-searched-3x3.kvb", "27-5-27", "5-27", 8, 8, 3, 3, 2, CodeLevels::Training,
+         choices(CoderKind::Pca, WeightPrecision::Q8, true));
     return 0;
 }

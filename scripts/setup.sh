@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-liberation2
   libjpeg-dev libturbojpeg0-dev libwebp-dev libavif-dev libjxl-dev zlib1g-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libeigen3-dev
   parallel ccache
   libgtest-dev
   libfann-dev

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atomicfile/atomic_file.h"
+#include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "text/numbers.h"
 #include "ui/controls.h"
@@ -41,7 +42,7 @@ void SaveCompressedClick(TFormBase& form, TFileDialog& dialog, QLabel& label) {
     if (!IsCompressedFileName(dialog.FileName)) dialog.FileName += ".kvb";
     const Picture& source = form.ImageSource->Bitmap;
     const std::vector<std::uint8_t> bytes =
-        EncodeCompressed(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings());
+        EncodeWithChoices(EncodingNetwork, DecodingNetwork, source, form.ReadPassSettings(), form.Coding).File;
     SaveFileAtomically(dialog.FileName, bytes);
     label.setText(QString::fromStdString(
         CompressedSizeText(static_cast<std::int64_t>(bytes.size()), form.ShownEstimate, source.Width, source.Height)));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "codec/coding_choices.h"
 #include "coder/shapes.h"
 #include "coder/passes.h"
 #include "engine/kavo_network.h"
@@ -122,6 +123,8 @@ public:
     double ShownEstimate = 0;
     // The levels the compression pass codes on (Síť → Kódovat na úrovních učení).
     CodeLevels Levels = CodeLevels::Coding;
+    // How the compressed file and the quality curve code (Síť → Nastavení kódování…).
+    CodingChoices Coding;
     // How the training passes learn (Síť → Nastavení učení…).
     LearningOptions Learning;
     // The passes' settings as the controls show them: block size, bits, levels.

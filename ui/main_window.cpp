@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "ui/app_icon.h"
+#include "ui/coding_choices_dialog.h"
 #include "ui/compressed_commands.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
@@ -26,8 +27,8 @@ namespace {
 // The parts that other files add to the window, installed in this order after the
 // standard menus and the status bar. A new part adds one line here.
 std::vector<WindowPart> AddedWindowParts() {
-    return {InstallMeasures, InstallCompressedFile, InstallLevelsChoice, InstallLearningSettings, InstallQualityCurve,
-            InstallSearchSettings};
+    return {InstallMeasures,      InstallCompressedFile, InstallLevelsChoice, InstallLearningSettings,
+            InstallCodingChoices, InstallQualityCurve,   InstallSearchSettings};
 }
 
 }  // namespace

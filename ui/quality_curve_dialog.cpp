@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +41,7 @@ namespace {
 
 const QString FirstBitsKey = QStringLiteral("QualityCurve/FirstBits");
 const QString LastBitsKey = QStringLiteral("QualityCurve/LastBits");
+const QString BaselineKey = QStringLiteral("QualityCurve/PcaBaseline");
 
 // The table's columns: the coder's point, then each reference codec's.
 QStringList MakeColumns() {
@@ -54,6 +56,11 @@ QStringList MakeColumns() {
 }
 
 const QStringList Columns = MakeColumns();
+
+// The column naming each row's coder, when the linear baseline's rows are shown too.
+const QString CoderColumn = QStringLiteral("Kodér");
+
+QString CoderText(CoderKind coder) { return coder == CoderKind::Pca ? QStringLiteral("PCA") : QStringLiteral("síť"); }
 
 QStringList RowTexts(const SweepRow& row) {
     const auto text = [](double value, int decimals) { return QString::fromStdString(FixedText(value, decimals, Infinity)); };
@@ -74,6 +81,8 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     pictureName_ = QFileInfo(QString::fromStdString(form.SourceFileName)).fileName().toStdString();
     runner_ = new TSweepRunner(EncodingNetwork, DecodingNetwork, form.ImageSource->Bitmap, form.ReadPassSettings(),
                                threads, this);
+    runner_->SetCoding(form.Coding, {form.Coding.Coder});
+    pcaCoder_ = form.Coding.Coder == CoderKind::Pca;
 
     auto* layout = new QVBoxLayout(this);
     auto* controls = new QHBoxLayout;
@@ -93,6 +102,11 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
         made->setAutoDefault(false);
         return made;
     };
+    baseline_ = new QCheckBox(QStringLiteral("i lineární základ (PCA)"), this);
+    baseline_->setObjectName(QStringLiteral("CheckPcaBaseline"));
+    baseline_->setToolTip(QStringLiteral("Vedle sítí hlavní komponenty bloků se stejným kódem, bity a entropickým kódérem"));
+    baseline_->setChecked(!pcaCoder_ && settings.value(BaselineKey, false).toBool());
+    baseline_->setEnabled(!pcaCoder_);
     start_ = button("ButtonStart", QStringLiteral("Spustit"));
     cancel_ = button("ButtonCancel", QStringLiteral("Zrušit"));
     saveCsv_ = button("ButtonSaveCsv", QStringLiteral("Uložit CSV…"));
@@ -104,6 +118,7 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     controls->addWidget(firstBits_);
     controls->addWidget(new QLabel(QStringLiteral("do"), this));
     controls->addWidget(lastBits_);
+    controls->addWidget(baseline_);
     controls->addWidget(start_);
     controls->addWidget(cancel_);
     controls->addWidget(progress_, 1);
@@ -149,8 +164,17 @@ void TQualityCurveDialog::Start() {
     QSettings settings;
     settings.setValue(FirstBitsKey, first);
     settings.setValue(LastBitsKey, last);
+    const bool beside = baseline_->isChecked() && !pcaCoder_;
+    if (!pcaCoder_) settings.setValue(BaselineKey, beside);
+    std::vector<CoderKind> coders = {pcaCoder_ ? CoderKind::Pca : CoderKind::Network};
+    if (beside) coders.push_back(CoderKind::Pca);
+    runner_->SetCoding(runner_->Choices(), coders);
     table_->setRowCount(0);
-    progress_->setRange(0, last - first + 1);
+    QStringList columns = Columns;
+    if (beside) columns << CoderColumn;
+    table_->setColumnCount(static_cast<int>(columns.size()));
+    table_->setHorizontalHeaderLabels(columns);
+    progress_->setRange(0, (last - first + 1) * static_cast<int>(coders.size()));
     progress_->setValue(0);
     state_->setText(QStringLiteral("Probíhá…"));
     start_->setEnabled(false);
@@ -162,7 +186,9 @@ void TQualityCurveDialog::Start() {
 
 void TQualityCurveDialog::AddRow(int index) {
     table_->insertRow(index);
-    const QStringList texts = RowTexts(runner_->Rows()[static_cast<std::size_t>(index)]);
+    const SweepRow& row = runner_->Rows()[static_cast<std::size_t>(index)];
+    QStringList texts = RowTexts(row);
+    if (table_->columnCount() > Columns.size()) texts << CoderText(row.Kind);
     for (int column = 0; column < texts.size(); ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -203,15 +229,29 @@ void TQualityCurveDialog::Redraw() {
     chart_->addAxis(bpp, Qt::AlignBottom);
     chart_->addAxis(psnr, Qt::AlignLeft);
     ChartRange bppRange, psnrRange;
-    // The coder's line, then one for each reference codec.
-    std::vector<std::optional<ReferenceCodec>> lines = {std::nullopt};
-    lines.insert(lines.end(), std::begin(AllReferenceCodecs), std::end(AllReferenceCodecs));
-    for (const std::optional<ReferenceCodec>& line : lines) {
+    // The coder's own line (the networks', or the baseline's when it codes), the baseline
+    // beside the networks when asked for, then one for each reference codec at the sizes of
+    // the coder's own rows.
+    const CoderKind own = pcaCoder_ ? CoderKind::Pca : CoderKind::Network;
+    const bool beside = std::any_of(runner_->Rows().begin(), runner_->Rows().end(),
+                                    [own](const SweepRow& row) { return row.Kind != own; });
+    struct Line {
+        QString Name;
+        std::optional<ReferenceCodec> Codec;
+        CoderKind Rows;
+    };
+    std::vector<Line> lines = {{pcaCoder_ ? QStringLiteral("KavoBitmap PCA") : QStringLiteral("KavoBitmap"),
+                                std::nullopt, own}};
+    if (beside) lines.push_back({QStringLiteral("PCA"), std::nullopt, CoderKind::Pca});
+    for (const ReferenceCodec codec : AllReferenceCodecs)
+        lines.push_back({QString::fromLatin1(CodecName(codec)), codec, own});
+    for (const Line& line : lines) {
         auto* series = new QLineSeries;
-        series->setName(QString::fromLatin1(line ? CodecName(*line) : "KavoBitmap"));
+        series->setName(line.Name);
         series->setPointsVisible(true);
         for (const SweepRow& row : runner_->Rows()) {
-            const RatePoint& point = line ? row.Reference(*line) : row.Coder;
+            if (row.Kind != line.Rows) continue;
+            const RatePoint& point = line.Codec ? row.Reference(*line.Codec) : row.Coder;
             // An exact picture's infinite PSNR has no place on the axis.
             if (!std::isfinite(point.Psnr) || !std::isfinite(point.Bpp)) continue;
             series->append(point.Bpp, point.Psnr);

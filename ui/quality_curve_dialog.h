@@ -1,5 +1,7 @@
 // Nástroje → Křivka kvality…: PSNR against bits per pixel for the window's coder at each bit
 // count, beside JPEG, WebP, AVIF and JPEG XL at the nearest file size, drawn and as a table, with CSV export.
+// The coder codes as the compressed file does (Síť → Nastavení kódování…); the linear
+// baseline's rows can be added beside the networks'.
 // The sweep runs on worker threads on copies of the networks taken when the dialog opens.
 #pragma once
 
@@ -7,6 +9,7 @@
 #include <string>
 
 class QChart;
+class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +43,8 @@ private:
     TSweepRunner* runner_ = nullptr;
     QSpinBox* firstBits_ = nullptr;
     QSpinBox* lastBits_ = nullptr;
+    QCheckBox* baseline_ = nullptr;  // the linear baseline's rows beside the networks'
+    bool pcaCoder_ = false;          // the window codes with the linear baseline itself
     QPushButton* start_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* saveCsv_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/workers/sweep_runner.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "coder/network_copy.h"
 #include "engine/kavo_network.h"
@@ -27,19 +28,26 @@ TSweepRunner::TSweepRunner(const KAVO_NETWORK& encoding, const KAVO_NETWORK& dec
 
 TSweepRunner::~TSweepRunner() = default;
 
+void TSweepRunner::SetCoding(const CodingChoices& choices, std::vector<CoderKind> coders) {
+    if (Running() || coders.empty()) return;
+    choices_ = choices;
+    coders_ = std::move(coders);
+}
+
 void TSweepRunner::Start(int firstBits, int lastBits) {
     if (Running()) return;
     rows_.clear();
     error_.clear();
     cancelled_ = false;
-    total_ = std::max(lastBits - firstBits + 1, 0);
+    const int bitCounts = std::max(lastBits - firstBits + 1, 0);
+    total_ = bitCounts * static_cast<int>(coders_.size());
     if (total_ == 0) {
         emit Finished();
         return;
     }
     nextBits_.store(firstBits);
     lastBits_ = lastBits;
-    workers_.Start(std::min(total_, static_cast<int>(networks_.size())),
+    workers_.Start(std::min(bitCounts, static_cast<int>(networks_.size())),
                    [this](int thread) { Work(*networks_[static_cast<std::size_t>(thread)]); });
 }
 
@@ -54,6 +62,8 @@ void TSweepRunner::Work(Networks& networks) {
     setup.Coder.BlockX = settings_.BlockX;
     setup.Coder.BlockY = settings_.BlockY;
     setup.Levels = {settings_.Levels};
+    setup.Coder.Coding = choices_;
+    setup.Coders = coders_;
     SweepControl control;
     control.Cancel = workers_.StopFlag();
     while (!control.Cancel->load()) {
@@ -68,6 +78,7 @@ void TSweepRunner::Work(Networks& networks) {
 void TSweepRunner::Received(SweepRow& row) {
     const auto at = std::upper_bound(rows_.begin(), rows_.end(), row.Bits,
                                      [](int bits, const SweepRow& r) { return bits < r.Bits; });
+    // A bit count's rows come together, in the coders' order: each goes after those of its bits.
     const auto index = static_cast<int>(at - rows_.begin());
     rows_.insert(at, std::move(row));
     emit RowAdded(index);

@@ -29,6 +29,11 @@ public:
     // Cancels and waits for the rows under way.
     ~TSweepRunner() override;
 
+    // How the rows code (the networks' choices) and which coders each bit count measures,
+    // in this order; the networks alone at the default choices unless set. Not while running.
+    void SetCoding(const CodingChoices& choices, std::vector<CoderKind> coders);
+    const CodingChoices& Choices() const { return choices_; }
+
     // Starts the sweep over firstBits..lastBits (1..8), forgetting the rows of an earlier
     // one. Not while one is running.
     void Start(int firstBits, int lastBits);
@@ -40,7 +45,7 @@ public:
     bool Cancelled() const { return cancelled_; }
     // The first failure's message (Czech), empty when every row was made.
     const QString& Error() const { return error_; }
-    // The rows taken over so far, bits ascending.
+    // The rows taken over so far, bits ascending, each bit count's coders in their order.
     const std::vector<SweepRow>& Rows() const { return rows_; }
     int Total() const { return total_; }
 
@@ -58,6 +63,8 @@ private:
     std::vector<std::unique_ptr<Networks>> networks_;
     Picture source_;
     PassSettings settings_;
+    CodingChoices choices_;
+    std::vector<CoderKind> coders_{CoderKind::Network};
     std::atomic<int> nextBits_{0};  // the next bit count a worker takes
     int lastBits_ = 0;
     int total_ = 0;

@@ -1,0 +1,54 @@
+// The decoder a compressed file holds, made from the values as the file stores them: the
+// decoding network, or the linear decoder of the principal components. The encoder rebuilds
+// its picture with the same object the reader decodes with, so both give the same bits.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "codec/coding_choices.h"
+#include "coder/picture.h"
+#include "engine/kavo_network.h"
+
+class StoredBlockDecoder {
+public:
+    // `values` in file order (docs/file-format.md). The network is built as every network
+    // is (reseeding the random source from the clock); a linear decoder needs exactly two
+    // layers, the code and the block. Throws std::invalid_argument for a shape the values
+    // do not fit, std::bad_alloc for one too large to build.
+    StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values);
+
+    // The decoding network `network` itself with `values` (of its own layers) in place of its
+    // biases and weights until the decoder ends, when it gets its own back to the bit. Nothing
+    // is built, so nothing draws from the random source: for encoders on worker threads. The
+    // network must not be used otherwise meanwhile.
+    StoredBlockDecoder(KAVO_NETWORK& network, std::span<const double> values);
+    ~StoredBlockDecoder();
+    StoredBlockDecoder(const StoredBlockDecoder&) = delete;
+    StoredBlockDecoder& operator=(const StoredBlockDecoder&) = delete;
+
+    // Rebuilds one block from its code values. Each output of the linear decoder is its
+    // bias plus weight 0 times value 0, plus weight 1 times value 1, ... in that order.
+    void Decode(const KAVO_DATA& code, KAVO_DATA& decoded);
+
+    // Decodes `code` and writes the block at (bx, by) into `picture` as the compression
+    // pass writes it, adding |decoded - block| of every channel written to `errorSum`.
+    void Rebuild(const KAVO_DATA& code, const KAVO_DATA& block, int bx, int by, int blockX, int blockY,
+                 Picture& picture, double& errorSum);
+
+private:
+    // Gives the network `values` in file order.
+    static void SetValues(KAVO_NETWORK& network, std::span<const double> values);
+
+    CoderKind Kind;
+    KAVO_NETWORK Own;
+    KAVO_NETWORK* Network = &Own;
+    std::vector<double> Borrowed;  // the borrowed network's own values, given back at the end
+    int Inputs = 0;
+    int Outputs = 0;
+    std::vector<double> Linear;  // per output: bias, then one weight per code entry
+    KAVO_DATA Decoded;
+};
+
+// The values of a network in file order.
+std::vector<double> NetworkValuesOf(const KAVO_NETWORK& network);

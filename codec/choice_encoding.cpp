@@ -1,0 +1,120 @@
+#include "codec/choice_encoding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "codec/block_decoder.h"
+#include "codec/code_models.h"
+#include "codec/code_search.h"
+#include "codec/coder_section.h"
+#include "codec/encode_checks.h"
+#include "codec/file_layout.h"
+#include "codec/pca_coder.h"
+#include "codec/range_coder.h"
+#include "codec/stored_values.h"
+#include "coder/blocks.h"
+#include "engine/kavo_network.h"
+
+EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                 const PassSettings& settings, const CodingChoices& choices) {
+    EncodedPicture result;
+    if (!std::isfinite(choices.Lambda) || choices.Lambda < 0)
+        throw std::invalid_argument("Váha bitů hledání kódu musí být nezáporné číslo.");
+    if (choices.AreDefault()) {
+        result.Rebuilt.Reset(source.Width, source.Height);
+        const CompressResult pass = CompressPass(encoding, decoding, source, result.Rebuilt, settings);
+        result.File = EncodeCompressed(encoding, decoding, source, settings);
+        result.ErrorSum = pass.ErrorSum;
+        result.ValueCount = pass.ValueCount;
+        return result;
+    }
+    CheckCodable(encoding, source, settings);
+    const bool pca = choices.Coder == CoderKind::Pca;
+    const int codeSize = LayerSize(decoding, 0);
+    const int blockValues = settings.BlockX * settings.BlockY * 3;
+    const std::vector<int> layers = pca ? std::vector<int>{codeSize, blockValues} : LayersOf(decoding);
+
+    CompressedInfo info;
+    info.Width = source.Width;
+    info.Height = source.Height;
+    info.BlockX = settings.BlockX;
+    info.BlockY = settings.BlockY;
+    info.Bits = std::clamp(settings.Bits, 1, 8);
+    info.Levels = settings.Levels;
+    info.CodeSize = codeSize;
+    const BlockGrid grid(source, settings.BlockX, settings.BlockY);
+    const CodeQuantizer quantizer(info.Levels, info.Bits);
+    const std::int64_t values = NetworkValues(layers, MaxDecodingWork);
+    if (!CodeModels::Fits(codeSize, quantizer.MaxIndex() + 1, grid.Across()) || values < 0 ||
+        !DecodingWorkFits(grid.Count(), values, codeSize))
+        throw std::invalid_argument("Kód bloků je pro komprimovaný soubor příliš dlouhý.");
+
+    std::optional<PcaCoder> components;
+    std::vector<double> decoderValues;
+    if (pca) {
+        components.emplace(source, settings.BlockX, settings.BlockY, codeSize,
+                           static_cast<int>(QuantizationLevels(info.Bits)));
+        decoderValues = components->DecoderValues(quantizer);
+    } else {
+        decoderValues = NetworkValuesOf(decoding);
+    }
+    const std::vector<double> stored = RoundedToStored(decoderValues, layers, choices.Weights);
+    // The network's own values stand in for the stored ones while it codes: no network is
+    // built, so nothing draws from the random source (sweeps code on worker threads).
+    std::optional<StoredBlockDecoder> decoder;
+    if (pca)
+        decoder.emplace(CoderKind::Pca, layers, stored);
+    else
+        decoder.emplace(decoding, stored);
+
+    std::vector<std::uint8_t>& out = result.File;
+    WriteHeader(out, info, layers, CoderSectionVersion);
+    CoderSection section;
+    section.Coder = choices.Coder;
+    section.Weights = choices.Weights;
+    section.Searched = choices.Search;
+    WriteCoderSection(out, section);
+    WriteStoredValues(out, decoderValues, layers, choices.Weights);
+
+    std::vector<std::uint8_t> codes;
+    RangeEncoder encoder(codes);
+    CodeModels models(codeSize, quantizer.MaxIndex() + 1, grid.Across());
+    CodeSearch search(*decoder, source, quantizer, settings.BlockX, settings.BlockY, choices.Lambda);
+    result.Rebuilt.Reset(source.Width, source.Height);
+    const int mid = MiddleLayer(encoding);
+    const int middleCount = LayerSize(encoding, mid);
+    KAVO_DATA block(pca ? blockValues : LayerSize(encoding, 0));
+    KAVO_DATA output;
+    KAVO_DATA code(codeSize);
+    std::vector<int> levels(static_cast<std::size_t>(codeSize));
+    grid.ForEach([&](int bx, int by) {
+        if (pca) {
+            FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
+            components->Levels(block, levels);
+        } else {
+            FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+            encoding.Compute(block, output);
+            for (int q = 0; q < codeSize; ++q)
+                levels[static_cast<std::size_t>(q)] =
+                    q < middleCount ? quantizer.Index(encoding.Layers[mid].Neurons[q].Output) : 0;
+        }
+        models.BeginBlock(bx == 0);
+        if (choices.Search) search.Improve(bx, by, models, levels);
+        for (int q = 0; q < codeSize; ++q) {
+            const int level = levels[static_cast<std::size_t>(q)];
+            models.Model(q).Encode(encoder, level);
+            models.Record(q, level);
+            code.Values[q] = quantizer.ValueOfIndex(level);
+        }
+        // The error is taken against the block as the compression pass fills it.
+        if (pca) FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+        decoder->Rebuild(code, block, bx, by, settings.BlockX, settings.BlockY, result.Rebuilt, result.ErrorSum);
+    });
+    encoder.Finish();
+    WriteCodesAndCrc(out, codes);
+    result.ValueCount = std::int64_t{source.Width} * source.Height * 3;
+    return result;
+}

@@ -1,0 +1,27 @@
+// Coding a picture into a compressed file with the coding choices: the decoder's precision,
+// the linear baseline in place of the networks, the search for better codes. The picture
+// rebuilt here is computed from the values as the file stores them, by the decoder the
+// reader uses, so the file decodes to it bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/coding_choices.h"
+#include "codec/compressed_file.h"
+
+struct EncodedPicture {
+    std::vector<std::uint8_t> File;
+    Picture Rebuilt;              // what the file decodes to
+    double ErrorSum = 0;          // sum of |decoded - source| over the channels written, as the pass sums it
+    std::int64_t ValueCount = 0;  // width x height x 3
+};
+
+// With every choice at its default this is the compression pass and EncodeCompressed, a
+// file of version 1. Otherwise a file of version 3: the decoding network (or, with the
+// linear baseline, the components fitted to `source`, as many as `decoding` has code
+// entries) at the chosen precision, the codes of the coding network (or of the components)
+// improved by the search when asked. Throws std::invalid_argument (Czech) as
+// EncodeCompressed does, and for a negative or non-finite lambda.
+EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                 const PassSettings& settings, const CodingChoices& choices);
