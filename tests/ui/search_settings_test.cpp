@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -169,8 +170,11 @@ TEST_F(SearchSettings, CancelEndsALongSearchAndTheWindowGoesOn) {
     // Closing the dialog ends its search; so does closing the window.
     Click(dialog->findChild<QPushButton*>("ButtonStart"));
     ASSERT_TRUE(runner.Running());
+    // The dialog is deleted on close, its runner with it, once the search has ended: wait for
+    // the dialog to go, not on the runner, which is gone then.
+    const QPointer<TSearchSettingsDialog> closing(dialog);
     dialog->close();
-    EXPECT_TRUE(WaitForEnd(runner));
+    EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.isNull(); }, 120'000));
     auto* again = Open(3600);
     ASSERT_NE(again, nullptr);
     Click(again->findChild<QPushButton*>("ButtonStart"));
