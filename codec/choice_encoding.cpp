@@ -37,20 +37,9 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     const int blockValues = settings.BlockX * settings.BlockY * 3;
     const std::vector<int> layers = pca ? std::vector<int>{codeSize, blockValues} : LayersOf(decoding);
 
-    CompressedInfo info;
-    info.Width = source.Width;
-    info.Height = source.Height;
-    info.BlockX = settings.BlockX;
-    info.BlockY = settings.BlockY;
-    info.Bits = std::clamp(settings.Bits, 1, 8);
-    info.Levels = settings.Levels;
-    info.CodeSize = codeSize;
+    const CompressedInfo info = CodableInfo(source, settings, codeSize, layers);
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
-    const std::int64_t values = NetworkValues(layers, MaxDecodingWork);
-    if (!CodeModels::Fits(codeSize, quantizer.MaxIndex() + 1, grid.Across()) || values < 0 ||
-        !DecodingWorkFits(grid.Count(), values, codeSize))
-        throw std::invalid_argument("Kód bloků je pro komprimovaný soubor příliš dlouhý.");
 
     std::optional<PcaCoder> components;
     std::vector<double> decoderValues;

@@ -26,11 +26,8 @@ void CheckCodable(const KAVO_NETWORK& encoding, const Picture& source, const Pas
     if (MiddleLayer(encoding) == 0) throw std::invalid_argument("Kódovací síť nemá střední vrstvu.");
 }
 
-std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                           const PassSettings& settings) {
-    CheckCodable(encoding, source, settings);
-    const int mid = MiddleLayer(encoding);
-
+CompressedInfo CodableInfo(const Picture& source, const PassSettings& settings, int codeSize,
+                           const std::vector<int>& layers) {
     CompressedInfo info;
     info.Width = source.Width;
     info.Height = source.Height;
@@ -38,14 +35,25 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     info.BlockY = settings.BlockY;
     info.Bits = std::clamp(settings.Bits, 1, 8);
     info.Levels = settings.Levels;
-    const std::vector<int> layers = LayersOf(decoding);
-    info.CodeSize = LayerSize(decoding, 0);
+    info.CodeSize = codeSize;
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
     const CodeQuantizer quantizer(info.Levels, info.Bits);
     const std::int64_t values = NetworkValues(layers, MaxDecodingWork);
-    if (!CodeModels::Fits(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across()) || values < 0 ||
-        !DecodingWorkFits(grid.Count(), values, info.CodeSize))
+    if (!CodeModels::Fits(codeSize, quantizer.MaxIndex() + 1, grid.Across()) || values < 0 ||
+        !DecodingWorkFits(grid.Count(), values, codeSize))
         throw std::invalid_argument("Kód bloků je pro komprimovaný soubor příliš dlouhý.");
+    return info;
+}
+
+std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                           const PassSettings& settings) {
+    CheckCodable(encoding, source, settings);
+    const int mid = MiddleLayer(encoding);
+
+    const std::vector<int> layers = LayersOf(decoding);
+    const CompressedInfo info = CodableInfo(source, settings, LayerSize(decoding, 0), layers);
+    const BlockGrid grid(source, settings.BlockX, settings.BlockY);
+    const CodeQuantizer quantizer(info.Levels, info.Bits);
 
     std::vector<std::uint8_t> out;
     WriteHeader(out, info, layers);
