@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "codec/block_decoder.h"
 #include "codec/code_models.h"
@@ -18,11 +19,19 @@
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
 
+namespace {
+
+void CheckLambda(const CodingChoices& choices) {
+    if (!std::isfinite(choices.Lambda) || choices.Lambda < 0)
+        throw std::invalid_argument("Váha bitů hledání kódu musí být nezáporné číslo.");
+}
+
+}  // namespace
+
 EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                  const PassSettings& settings, const CodingChoices& choices) {
     EncodedPicture result;
-    if (!std::isfinite(choices.Lambda) || choices.Lambda < 0)
-        throw std::invalid_argument("Váha bitů hledání kódu musí být nezáporné číslo.");
+    CheckLambda(choices);
     if (choices.AreDefault()) {
         result.Rebuilt.Reset(source.Width, source.Height);
         const CompressResult pass = CompressPass(encoding, decoding, source, result.Rebuilt, settings);
@@ -105,5 +114,27 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     encoder.Finish();
     WriteCodesAndCrc(out, codes);
     result.ValueCount = std::int64_t{source.Width} * source.Height * 3;
+    return result;
+}
+
+CompressResult CompressWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                   Picture& destination, const PassSettings& settings, const CodingChoices& choices) {
+    if (choices.AreDefault() || !destination.IsValid() || destination.Width != source.Width ||
+        destination.Height != source.Height)
+        return CompressPass(encoding, decoding, source, destination, settings);
+    CheckLambda(choices);
+    EncodedPicture encoded;
+    try {
+        encoded = EncodeWithChoices(encoding, decoding, source, settings, choices);
+    } catch (const std::invalid_argument&) {
+        // Nothing a file can hold (the lambda is checked above): the checks before any block
+        // is coded refused it.
+        return CompressPass(encoding, decoding, source, destination, settings);
+    }
+    destination = std::move(encoded.Rebuilt);
+    CompressResult result;
+    result.Ran = true;
+    result.ErrorSum = encoded.ErrorSum;
+    result.ValueCount = encoded.ValueCount;
     return result;
 }

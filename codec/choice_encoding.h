@@ -25,3 +25,13 @@ struct EncodedPicture {
 // EncodeCompressed does, and for a negative or non-finite lambda.
 EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                  const PassSettings& settings, const CodingChoices& choices);
+
+// The compression pass with the coding choices: `destination` gets the picture that the file
+// EncodeWithChoices writes decodes to, and the result its error as the pass sums it. With
+// every choice at its default this is CompressPass itself, to the bit. So it is too where no
+// file could hold the picture (no picture, a block side below 1, a coding network without a
+// middle layer, codes too long for a file) or `destination` is not the source's size: the
+// pass then codes as designed, and saving the file says why it cannot be written. Throws
+// std::invalid_argument for a negative or non-finite lambda (with a choice off its default).
+CompressResult CompressWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                   Picture& destination, const PassSettings& settings, const CodingChoices& choices);

@@ -1,6 +1,7 @@
 #include "netfile/work_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -63,6 +64,13 @@ void WriteLearning(IniFile& ini, const LearningOptions& options) {
     ini.WriteString(WorkSection, "Backprop", NameOf(options.Backprop));
 }
 
+void WriteCoding(IniFile& ini, const CodingChoices& choices) {
+    ini.WriteString(WorkSection, "Coder", CoderName(choices.Coder));
+    ini.WriteString(WorkSection, "Weights", PrecisionName(choices.Weights));
+    ini.WriteString(WorkSection, "Search", choices.Search ? "1" : "0");
+    ini.WriteString(WorkSection, "Lambda", ExactText(choices.Lambda));
+}
+
 class WorkReader {
 public:
     WorkReader(IniFile& ini, std::uintmax_t fileBytes) : ini_(ini), fileBytes_(fileBytes) {}
@@ -93,6 +101,20 @@ public:
         Choice(given, "Backprop", ParseBackprop, options.Backprop);
         if (!LearningFault(options).empty()) throw BadValue(options.Rate > 0 && options.Rate <= 10 ? "Momentum" : "Rate");
         return options;
+    }
+
+    // The coding choices; each one missing (a file of an older version) keeps its designed value.
+    CodingChoices Coding() {
+        CodingChoices choices;
+        const auto given = [&](std::string_view key) { return ini_.ReadString(WorkSection, key, Missing) != Missing; };
+        Choice(given, "Coder", ParseCoder, choices.Coder);
+        Choice(given, "Weights", ParsePrecision, choices.Weights);
+        if (given("Search")) choices.Search = Integer(WorkSection, "Search", 0, 1) == 1;
+        if (given("Lambda")) {
+            choices.Lambda = Number(WorkSection, "Lambda");
+            if (!std::isfinite(choices.Lambda) || choices.Lambda < 0) throw BadValue("Lambda");
+        }
+        return choices;
     }
 
     int Integer(std::string_view section, std::string_view key, int least, int most) {
@@ -206,6 +228,7 @@ void SaveWork(const std::string& fileName, const WorkSettings& settings, const K
     ini.WriteString(WorkSection, "Start", settings.StartRequest ? "1" : "0");
     ini.WriteString(WorkSection, "Picture", settings.PictureFile);
     WriteLearning(ini, settings.Learning);
+    WriteCoding(ini, settings.Coding);
     WriteNetwork(ini, NetworkSections[0], encoding);
     WriteNetwork(ini, NetworkSections[1], decoding);
     ini.UpdateFile();
@@ -235,6 +258,7 @@ void LoadWork(const std::string& fileName, WorkSettings& settings, KAVO_NETWORK&
         loaded.StartRequest = reader.Integer(WorkSection, "Start", 0, 1) == 1;
         loaded.PictureFile = reader.Text(WorkSection, "Picture");
         loaded.Learning = reader.Learning();
+        loaded.Coding = reader.Coding();
         reader.Network(NetworkSections[0], loadedEncoding);
         reader.Network(NetworkSections[1], loadedDecoding);
     } catch (const Fault& fault) {

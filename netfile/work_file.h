@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "codec/coding_choices.h"
 #include "engine/learning_options.h"
 
 class KAVO_NETWORK;
@@ -21,6 +22,7 @@ struct WorkSettings {
     bool StartRequest = false;  // the next learning step starts afresh
     std::string PictureFile;    // the source picture's file; empty when none was loaded
     LearningOptions Learning;   // how the networks learn; a file without them learns as designed
+    CodingChoices Coding;       // how the picture is coded; a file without them codes as designed
 
     bool operator==(const WorkSettings&) const = default;
 };

@@ -126,13 +126,18 @@ void InstallCodingChoices(TMainWindow& frame) {
     form.Coding = RememberedCodingChoices();
     auto* action = frame.MenuNetwork->addAction(QStringLiteral("Nastavení &kódování…"));
     action->setObjectName(QStringLiteral("ActionCodingSettings"));
-    action->setToolTip(QStringLiteral("Jak komprimovaný soubor a křivka kvality kódují obrázek"));
-    QObject::connect(action, &QAction::triggered, &frame, [&frame, &form] {
+    action->setToolTip(
+        QStringLiteral("Jak se obrázek kóduje: obnovený obrázek, komprimovaný soubor a křivka kvality"));
+    QObject::connect(action, &QAction::triggered, &frame, [&frame, &form, action] {
         RunHandler([&] {
             TCodingChoicesDialog dialog(form.Coding, &frame);
             if (dialog.exec() != QDialog::Accepted) return;
-            form.Coding = dialog.Choices();
-            RememberCodingChoices(form.Coding);
+            const CodingChoices chosen = dialog.Choices();
+            RememberCodingChoices(chosen);
+            if (chosen == form.Coding) return;
+            // The rebuilt picture becomes the one a file of the new choices decodes to.
+            form.Coding = chosen;
+            form.ButtonVypocetClick(action);
         });
     });
     frame.DisableDuringPass(action);

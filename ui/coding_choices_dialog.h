@@ -1,7 +1,8 @@
-// Síť → Nastavení kódování…: how the compressed file and the quality curve code the picture,
-// the decoding network's precision in the file, the linear baseline in place of the networks,
-// and the search for better codes. The choices are remembered between runs; the window's
-// own passes, labels and estimate do not depend on them.
+// Síť → Nastavení kódování…: how the picture is coded, the decoding network's precision in
+// the file, the linear baseline in place of the networks, and the search for better codes.
+// The window's compression pass (so the rebuilt picture, its views, measures and export), the
+// compressed file and the quality curve follow them; the size estimate keeps its designed
+// meaning. The choices are remembered between runs and kept in the work file.
 #pragma once
 
 #include <QDialog>
@@ -34,5 +35,6 @@ private:
 CodingChoices RememberedCodingChoices();
 void RememberCodingChoices(const CodingChoices& choices);
 
-// Adds Síť → Nastavení kódování… (ActionCodingSettings) and gives the form the remembered choices.
+// Adds Síť → Nastavení kódování… (ActionCodingSettings) and gives the form the remembered
+// choices. Changed choices code the picture again at once.
 void InstallCodingChoices(TMainWindow& frame);

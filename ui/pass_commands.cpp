@@ -9,6 +9,7 @@
 #include <QSlider>
 #include <atomic>
 
+#include "codec/choice_encoding.h"
 #include "coder/blocks.h"
 #include "coder/passes.h"
 #include "text/numbers.h"
@@ -79,12 +80,16 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
     // Nothing starts under a pass that runs on a worker.
     if (passWorker_->Running()) return;
     const PassSettings settings = ReadPassSettings();
-    const double work = static_cast<double>(BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count()) *
-                        (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
+    // The picture shown is the one the compressed file saved now decodes to.
+    const CodingChoices coding = Coding;
+    double work = static_cast<double>(BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count()) *
+                  (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
+    // The search decodes each block again for the neighbours of every code entry.
+    if (coding.Search) work *= 1 + 2 * LayerSize(DecodingNetwork, 0);
     CompressResult result;
     if (work < DirectPassWork) {
-        result =
-            CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap, settings);
+        result = CompressWithChoices(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap,
+                                     settings, coding);
     } else {
         // The worker rebuilds a copy, which replaces the picture shown once it is complete.
         const bool userInput = passRunning_;  // inside a training pass the window stays usable
@@ -93,7 +98,8 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
         passWorker_->Run(
             [&] {
                 rebuilt = ImageDestination->Bitmap;
-                result = CompressPass(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, rebuilt, settings);
+                result = CompressWithChoices(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, rebuilt, settings,
+                                             coding);
             },
             userInput);
         ImageDestination->Bitmap = std::move(rebuilt);
@@ -107,7 +113,7 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
     const bool shapeHidden = Shape->isHidden();
     EditNetChange(Sender);
     if (shapeHidden) Shape->hide();
-    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount});
+    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount, coding});
 }
 
 void TFormBase::ShowProgress(int done, int total) {

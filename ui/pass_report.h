@@ -1,6 +1,7 @@
 // What the window's compression pass tells the parts of the window that show its measures.
 #pragma once
 
+#include "codec/coding_choices.h"
 #include "coder/passes.h"
 
 struct PassReport {
@@ -8,4 +9,5 @@ struct PassReport {
     PassSettings Settings;     // the block size, bits and levels the pass ran with
     double EstimateBytes = 0;  // the size estimate shown after the pass
     double PatternCount = 0;   // patterns the coding network has learnt so far
+    CodingChoices Coding;      // how the pass coded: the picture is the one such a file decodes to
 };

@@ -21,6 +21,7 @@ void TFormBase::SaveWorkFile(const std::string& fileName) {
     settings.StartRequest = CheckBoxStart->isChecked();
     settings.PictureFile = SourceFileName;
     settings.Learning = Learning;
+    settings.Coding = Coding;
     SaveWork(fileName, settings, EncodingNetwork, DecodingNetwork);
 }
 
@@ -53,6 +54,7 @@ void TFormBase::OpenWorkFile(const std::string& fileName, QObject* Sender) {
     }
     CheckBoxStart->setChecked(settings.StartRequest);
     Learning = settings.Learning;
+    Coding = settings.Coding;
     LabelSynapse->SetCaption("Synapse " + std::to_string(EncodingNetwork.SynapseCount));
     LabelCelkem->SetCaption(PatternText(EncodingNetwork.PatternCount, DecimalSeparator()));
     if (pictureError.empty() && !settings.PictureFile.empty()) {

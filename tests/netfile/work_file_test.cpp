@@ -238,3 +238,63 @@ TEST_F(WorkFile, LearningChoicesComeBackAndOlderFilesLearnAsDesigned) {
 }
 
 }  // namespace
+
+namespace {
+
+// The coding choices come back as saved; a file of the version before them (no such keys)
+// opens with the designed values; a value that is not one of them refuses the file.
+TEST_F(WorkFile, CodingChoicesComeBackAndOlderFilesCodeAsDesigned) {
+    settings.Coding.Coder = CoderKind::Pca;
+    settings.Coding.Weights = WeightPrecision::Q8;
+    settings.Coding.Search = true;
+    settings.Coding.Lambda = 0.1 + 0.2;
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    WorkSettings back;
+    KAVO_NETWORK encodingBack, decodingBack;
+    LoadWork(PathOf("w.kavo"), back, encodingBack, decodingBack);
+    EXPECT_EQ(back, settings);
+
+    std::string older = ReadFile(PathOf("w.kavo"));
+    for (const char* key : {"Coder=", "Weights=", "Search=", "Lambda="}) {
+        const std::size_t at = older.find(std::string("\n") + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        older.erase(at, older.find('\n', at + 1) - at);
+    }
+    WriteFile(PathOf("older.kavo"), older);
+    LoadWork(PathOf("older.kavo"), back, encodingBack, decodingBack);
+    WorkSettings expected = settings;
+    expected.Coding = CodingChoices{};
+    EXPECT_EQ(back, expected);
+
+    const std::string good = ReadFile(PathOf("w.kavo"));
+    const struct {
+        const char* From;
+        const char* To;
+        const char* Fault;
+    } bad[] = {
+        {"Coder=pca", "Coder=PCA", "Coder má chybnou"},
+        {"Coder=pca", "Coder=", "Coder má chybnou"},
+        {"Weights=q8", "Weights=f8", "Weights má chybnou"},
+        {"Search=1", "Search=2", "Search má chybnou"},
+        {"Search=1", "Search=ano", "Search má chybnou"},
+        {"Lambda=0.30000000000000004", "Lambda=-1", "Lambda má chybnou"},
+        {"Lambda=0.30000000000000004", "Lambda=inf", "Lambda má chybnou"},
+        {"Lambda=0.30000000000000004", "Lambda=nan", "Lambda má chybnou"},
+        {"Lambda=0.30000000000000004", "Lambda=0,3", "Lambda má chybnou"},
+    };
+    const WorkSettings before = back;
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.To);
+        ASSERT_NE(good.find(c.From), std::string::npos);
+        WriteFile(PathOf("bad.kavo"), Replaced(good, c.From, c.To));
+        try {
+            LoadWork(PathOf("bad.kavo"), back, encodingBack, decodingBack);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(back, before);
+    }
+}
+
+}  // namespace
