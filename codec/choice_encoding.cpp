@@ -26,10 +26,11 @@ void CheckLambda(const CodingChoices& choices) {
         throw std::invalid_argument("Váha bitů hledání kódu musí být nezáporné číslo.");
 }
 
-}  // namespace
-
-EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                 const PassSettings& settings, const CodingChoices& choices) {
+// EncodeWithChoices; with `codedLevels`, the level of every code entry of every block in
+// block order goes there too (for choices off their defaults).
+EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                      const PassSettings& settings, const CodingChoices& choices,
+                      std::vector<std::uint8_t>* codedLevels) {
     EncodedPicture result;
     CheckLambda(choices);
     if (choices.AreDefault()) {
@@ -88,6 +89,10 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     KAVO_DATA output;
     KAVO_DATA code(codeSize);
     std::vector<int> levels(static_cast<std::size_t>(codeSize));
+    if (codedLevels) {
+        codedLevels->clear();
+        codedLevels->reserve(static_cast<std::size_t>(grid.Count()) * static_cast<std::size_t>(codeSize));
+    }
     grid.ForEach([&](int bx, int by) {
         if (pca) {
             FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
@@ -101,6 +106,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
         }
         models.BeginBlock(bx == 0);
         if (choices.Search) search.Improve(bx, by, models, levels);
+        if (codedLevels) codedLevels->insert(codedLevels->end(), levels.begin(), levels.end());
         for (int q = 0; q < codeSize; ++q) {
             const int level = levels[static_cast<std::size_t>(q)];
             models.Model(q).Encode(encoder, level);
@@ -117,16 +123,29 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     return result;
 }
 
+}  // namespace
+
+EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
+                                 const PassSettings& settings, const CodingChoices& choices) {
+    return Encode(encoding, decoding, source, settings, choices, nullptr);
+}
+
 CompressResult CompressWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                   Picture& destination, const PassSettings& settings, const CodingChoices& choices) {
+                                   Picture& destination, const PassSettings& settings, const CodingChoices& choices,
+                                   std::vector<std::uint8_t>* codedLevels) {
+    if (codedLevels) codedLevels->clear();
     if (choices.AreDefault() || !destination.IsValid() || destination.Width != source.Width ||
         destination.Height != source.Height)
         return CompressPass(encoding, decoding, source, destination, settings);
     CheckLambda(choices);
     EncodedPicture encoded;
     try {
-        encoded = EncodeWithChoices(encoding, decoding, source, settings, choices);
+        // The coding network's own levels need not be kept: only the baseline and the search
+        // code others.
+        const bool ownLevels = choices.Coder == CoderKind::Pca || choices.Search;
+        encoded = Encode(encoding, decoding, source, settings, choices, ownLevels ? codedLevels : nullptr);
     } catch (const std::invalid_argument&) {
+        if (codedLevels) codedLevels->clear();
         // Nothing a file can hold (the lambda is checked above): the checks before any block
         // is coded refused it.
         return CompressPass(encoding, decoding, source, destination, settings);

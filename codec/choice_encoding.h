@@ -33,5 +33,9 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
 // middle layer, codes too long for a file) or `destination` is not the source's size: the
 // pass then codes as designed, and saving the file says why it cannot be written. Throws
 // std::invalid_argument for a negative or non-finite lambda (with a choice off its default).
+// With `codedLevels`: where the choices code other levels than the coding network gives its
+// blocks (the linear baseline, the search), the level of every code entry of every block in
+// block order, code size entries a block, as the file holds them; otherwise it is emptied.
 CompressResult CompressWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
-                                   Picture& destination, const PassSettings& settings, const CodingChoices& choices);
+                                   Picture& destination, const PassSettings& settings, const CodingChoices& choices,
+                                   std::vector<std::uint8_t>* codedLevels = nullptr);

@@ -49,6 +49,16 @@ std::string CodeLevelsText(const KAVO_NETWORK& encoding, const Picture& source, 
     return text;
 }
 
+// The levels of block `block` of levels kept `codeSize` a block.
+std::string StoredLevelsText(const std::vector<std::uint8_t>& levels, std::size_t codeSize, std::size_t block) {
+    std::string text;
+    for (std::size_t q = 0; q < codeSize; ++q) {
+        if (q > 0) text += ' ';
+        text += std::to_string(levels[block * codeSize + q]);
+    }
+    return text;
+}
+
 }  // namespace
 
 TDestinationViews::TDestinationViews(TFormBase& form)
@@ -56,6 +66,8 @@ TDestinationViews::TDestinationViews(TFormBase& form)
     form.ImageDestination->installEventFilter(this);
     qApp->installEventFilter(this);
     connect(&form, &TFormBase::CompressionPassDone, this, &TDestinationViews::PassDone);
+    // Another picture's blocks are not the last pass's.
+    connect(&form, &TFormBase::SourceLoaded, this, [this] { codedLevels_.reset(); });
 
     legend_ = new QWidget;
     legend_->setObjectName(QStringLiteral("BlockErrorLegend"));
@@ -83,6 +95,7 @@ void TDestinationViews::SetView(DestinationView view) {
 
 void TDestinationViews::PassDone(const PassReport& report) {
     settings_ = report.Settings;
+    codedLevels_ = report.CodedLevels && !report.CodedLevels->empty() ? report.CodedLevels : nullptr;
     errors_.reset();
     ShowLegend();
 }
@@ -117,8 +130,12 @@ QString TDestinationViews::ToolTipAt(QPoint position) {
     const int by = row * errors.BlockY;
     const double ssim = BlockSsim(source, form_.ImageDestination->Bitmap, QRect(bx, by, errors.BlockX, errors.BlockY));
     // While a pass runs, the networks change on its threads: their code is not read then.
-    const std::string code = form_.PassRunning() ? std::string("(během průchodu neznámý)")
-                                                 : CodeLevelsText(EncodingNetwork, source, *settings_, bx, by);
+    const std::size_t blocks = static_cast<std::size_t>(errors.Across) * static_cast<std::size_t>(errors.Down);
+    const std::string code = codedLevels_ && codedLevels_->size() % blocks == 0
+                                 ? StoredLevelsText(*codedLevels_, codedLevels_->size() / blocks,
+                                                    static_cast<std::size_t>(block))
+                             : form_.PassRunning() ? std::string("(během průchodu neznámý)")
+                                                   : CodeLevelsText(EncodingNetwork, source, *settings_, bx, by);
     std::string text = "Blok " + std::to_string(column) + ", " + std::to_string(row);
     text += " (x " + std::to_string(bx) + ", y " + std::to_string(by) + ")";
     text += "\nChyba " + FixedText(errors.Percent[block], 3) + " %";

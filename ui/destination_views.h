@@ -5,7 +5,10 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "coder/passes.h"
 #include "ui/view_pictures.h"
@@ -31,8 +34,9 @@ public:
     bool Comparing() const { return comparing_; }
 
     // The tooltip over pixel `position` of the destination: the block's place, its error
-    // and SSIM, and the level of every code value the coding network gives it. Empty before
-    // the first pass and outside the blocks.
+    // and SSIM, and the level of every code value the picture was coded with (the coding
+    // network's, or the linear baseline's or the search's where the coding choices say so).
+    // Empty before the first pass and outside the blocks.
     QString ToolTipAt(QPoint position);
 
     // The block view's legend, for the status bar: shown only in the block view.
@@ -61,6 +65,8 @@ private:
     bool comparing_ = false;
     std::optional<PassSettings> settings_;  // of the last pass
     std::optional<BlockErrors> errors_;     // of the picture shown, made when first needed
+    // The last pass's code levels where they are not the coding network's (PassReport).
+    std::shared_ptr<const std::vector<std::uint8_t>> codedLevels_;
     QWidget* legend_ = nullptr;
     QLabel* legendLargest_ = nullptr;
 };

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "codec/choice_encoding.h"
 #include "coder/blocks.h"
@@ -86,10 +89,11 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
                   (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
     // The search decodes each block again for the neighbours of every code entry.
     if (coding.Search) work *= 1 + 2 * LayerSize(DecodingNetwork, 0);
+    auto levels = std::make_shared<std::vector<std::uint8_t>>();
     CompressResult result;
     if (work < DirectPassWork) {
         result = CompressWithChoices(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap,
-                                     settings, coding);
+                                     settings, coding, levels.get());
     } else {
         // The worker rebuilds a copy, which replaces the picture shown once it is complete.
         const bool userInput = passRunning_;  // inside a training pass the window stays usable
@@ -99,7 +103,7 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
             [&] {
                 rebuilt = ImageDestination->Bitmap;
                 result = CompressWithChoices(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, rebuilt, settings,
-                                             coding);
+                                             coding, levels.get());
             },
             userInput);
         ImageDestination->Bitmap = std::move(rebuilt);
@@ -113,7 +117,8 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
     const bool shapeHidden = Shape->isHidden();
     EditNetChange(Sender);
     if (shapeHidden) Shape->hide();
-    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount, coding});
+    emit CompressionPassDone(PassReport{result, settings, ShownEstimate, EncodingNetwork.PatternCount, coding,
+                                        std::move(levels)});
 }
 
 void TFormBase::ShowProgress(int done, int total) {

@@ -23,11 +23,14 @@
 
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
+#include "codec/pca_coder.h"
+#include "coder/blocks.h"
 #include "compare/reference_codecs.h"
 #include "main_window_test_support.h"
 #include "ui/coder_texts.h"
 #include "ui/coding_choices_dialog.h"
 #include "ui/controls.h"
+#include "ui/destination_views.h"
 #include "ui/picture_measures.h"
 #include "ui/quality_curve_dialog.h"
 #include "ui/source_picture.h"
@@ -134,7 +137,9 @@ TEST_F(CodingChoicesTest, WindowShowsThePictureTheSavedFileDecodesTo) {
         const Picture decoded = DecodeCompressed(file);
         const Picture& source = form->ImageSource->Bitmap;
         EXPECT_TRUE(form->ImageDestination->Bitmap.Rgb == decoded.Rgb) << "the view is the file's picture";
-        if (c.OwnPicture) EXPECT_NE(StateOf(decoded), designed);
+        if (c.OwnPicture) {
+            EXPECT_NE(StateOf(decoded), designed);
+        }
 
         const EncodedPicture encoded =
             EncodeWithChoices(EncodingNetwork, DecodingNetwork, source, form->ReadPassSettings(), form->Coding);
@@ -149,6 +154,24 @@ TEST_F(CodingChoicesTest, WindowShowsThePictureTheSavedFileDecodesTo) {
         const std::optional<PictureMeasures> measures = MeasurePictures(source, decoded, form->ShownEstimate);
         ASSERT_TRUE(measures.has_value());
         EXPECT_EQ(StatusText().toStdString(), MeasuresText(*measures));
+
+        if (c.Coding.Coder == CoderKind::Pca && !c.Coding.Search) {
+            // The block view's tooltip gives the baseline's code of the block, not the networks'.
+            const PassSettings settings = form->ReadPassSettings();
+            const PcaCoder pca(source, settings.BlockX, settings.BlockY, LayerSize(DecodingNetwork, 0),
+                               static_cast<int>(QuantizationLevels(settings.Bits)));
+            KAVO_DATA block(settings.BlockX * settings.BlockY * 3);
+            FillBlockClamped(source, 64, 32, settings.BlockX, settings.BlockY, block);
+            std::vector<int> levels;
+            pca.Levels(block, levels);
+            std::string code = "\nKód";
+            for (const int level : levels)
+                code.append(1, ' ').append(std::to_string(level));
+            auto* views = form->findChild<TDestinationViews*>();
+            ASSERT_NE(views, nullptr);
+            const std::string tip = views->ToolTipAt(QPoint(65, 33)).toStdString();
+            EXPECT_TRUE(tip.ends_with(code)) << tip << " / " << code;
+        }
 
         AnswerNext(TempPath("shown.bmp"));
         main->ExportPictureClick();
