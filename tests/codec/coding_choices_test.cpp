@@ -12,8 +12,14 @@
 #include "codec/block_decoder.h"
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
+#include "codec/file_layout.h"
+#include "codec/pca_coder.h"
+#include "codec/stored_values.h"
+#include "coder/blocks.h"
+#include "coder/network_copy.h"
 #include "tests/codec/codec_test_helpers.h"
 #include "tests/codec/sample_pictures.h"
+#include "tests/network_bits.h"
 
 namespace {
 
@@ -77,6 +83,52 @@ TEST_P(ChoiceRoundTrip, DecodesToTheEncodersPictureOnBothLevels) {
         EXPECT_TRUE(decoded.Rgb == encoded.Rebuilt.Rgb) << "the file decodes to another picture than the encoder's";
         EXPECT_EQ(encoded.ValueCount, std::int64_t{source.Width} * source.Height * 3);
     }
+}
+
+// The window's compression pass with the choices: the picture and error of the file's
+// encoder, and the levels the file holds where they are not the coding network's.
+TEST_P(ChoiceRoundTrip, PassWithTheChoicesGivesTheFilesPicture) {
+    const ChoiceCase& c = GetParam();
+    const Picture source = ReadSamplePicture("coffee-128.bmp");
+    const PassSettings settings = CodecSettings(3, 3, 4);
+    TrainedNetworks nets("27-12-6-12-27", "6-12-27", source, settings, 1, 5);
+    const CodingChoices choices = Choices(c.Coder, c.Weights, c.Search, c.Lambda);
+    Picture shown;
+    shown.Reset(source.Width, source.Height);
+    std::vector<std::uint8_t> levels(3, 7);
+    const CompressResult pass =
+        CompressWithChoices(nets.Encoding, nets.Decoding, source, shown, settings, choices, &levels);
+    const EncodedPicture encoded = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings, choices);
+    EXPECT_TRUE(pass.Ran);
+    EXPECT_EQ(pass.ErrorSum, encoded.ErrorSum);
+    EXPECT_EQ(pass.ValueCount, encoded.ValueCount);
+    EXPECT_TRUE(shown.Rgb == DecodeCompressed(encoded.File).Rgb);
+
+    const std::size_t blocks = 43 * 43;  // 128 / 3, rounded up, each way
+    const bool ownLevels = c.Coder == CoderKind::Pca || c.Search;
+    ASSERT_EQ(levels.size(), ownLevels ? blocks * 6 : 0);
+    if (!ownLevels) return;
+    // The levels are the file's: the decoder as stored rebuilds the picture shown from them.
+    const CodeQuantizer quantizer(settings.Levels, settings.Bits);
+    const bool pca = c.Coder == CoderKind::Pca;
+    const std::vector<int> layers = pca ? std::vector<int>{6, 27} : LayersOf(nets.Decoding);
+    const std::vector<double> values =
+        pca ? PcaCoder(source, 3, 3, 6, 16).DecoderValues(quantizer) : NetworkValuesOf(nets.Decoding);
+    StoredBlockDecoder decoder(c.Coder, layers, RoundedToStored(values, layers, c.Weights));
+    Picture rebuilt;
+    rebuilt.Reset(source.Width, source.Height);
+    double errorSum = 0;
+    KAVO_DATA block(27);
+    KAVO_DATA code(6);
+    std::size_t at = 0;
+    BlockGrid(source, 3, 3).ForEach([&](int bx, int by) {
+        for (int q = 0; q < 6; ++q)
+            code.Values[q] = quantizer.ValueOfIndex(levels[at++]);
+        FillBlockPadded(source, bx, by, 3, 3, block);
+        decoder.Rebuild(code, block, bx, by, 3, 3, rebuilt, errorSum);
+    });
+    EXPECT_TRUE(rebuilt.Rgb == shown.Rgb);
+    EXPECT_EQ(errorSum, pass.ErrorSum);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,6 +243,54 @@ TEST(CodingChoices, BaselineGainsWithEveryComponentAndBeatsAFlatPicture) {
         EXPECT_LT(error, previous);
         previous = error;
     }
+}
+
+// Where the pass with the choices codes as designed: the choices at their defaults, and where
+// no file can hold the picture. The destination, the result and the networks are the
+// compression pass's to the bit, and no levels are given.
+TEST(CodingChoices, PassWithTheChoicesCodesAsDesignedWhereNoFileCanBeMade) {
+    const Picture source = ReadSamplePicture("tiny-10x10.bmp");
+    const CodingChoices q8 = Choices(CoderKind::Pca, WeightPrecision::Q8, true, 3);
+    const struct {
+        const char* Name;
+        const char* CodingShape;
+        PassSettings Settings;
+        CodingChoices Chosen;
+        int DestinationWidth;
+    } cases[] = {
+        {"defaults", "12-3-12", CodecSettings(2, 2, 4), CodingChoices{}, 10},
+        {"defaults, training levels", "12-3-12", CodecSettings(2, 2, 4, CodeLevels::Training), CodingChoices{}, 10},
+        {"no block", "12-3-12", CodecSettings(0, 2, 4), q8, 10},
+        {"no middle layer", "12", CodecSettings(2, 2, 4), q8, 10},
+        {"destination of another size", "12-3-12", CodecSettings(2, 2, 4), q8, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TrainedNetworks nets(c.CodingShape, "3-12", source, CodecSettings(2, 2, 4), 1, 3);
+        KAVO_NETWORK designedEncoding, designedDecoding;
+        CopyNetwork(nets.Encoding, designedEncoding);
+        CopyNetwork(nets.Decoding, designedDecoding);
+        Picture shown, expected;
+        shown.Reset(c.DestinationWidth, 10, 17);
+        expected.Reset(c.DestinationWidth, 10, 17);
+        std::vector<std::uint8_t> levels(5, 1);
+        const CompressResult pass =
+            CompressWithChoices(nets.Encoding, nets.Decoding, source, shown, c.Settings, c.Chosen, &levels);
+        const CompressResult want = CompressPass(designedEncoding, designedDecoding, source, expected, c.Settings);
+        EXPECT_EQ(pass.Ran, want.Ran);
+        EXPECT_EQ(pass.ErrorSum, want.ErrorSum);
+        EXPECT_EQ(pass.ValueCount, want.ValueCount);
+        EXPECT_TRUE(shown.Rgb == expected.Rgb);
+        EXPECT_TRUE(levels.empty());
+        EXPECT_EQ(NetworkBits(nets.Encoding), NetworkBits(designedEncoding));
+        EXPECT_EQ(NetworkBits(nets.Decoding), NetworkBits(designedDecoding));
+    }
+    Picture shown;
+    shown.Reset(10, 10);
+    TrainedNetworks nets("12-3-12", "3-12", source, CodecSettings(2, 2, 4), 1, 3);
+    EXPECT_THROW(CompressWithChoices(nets.Encoding, nets.Decoding, source, shown, CodecSettings(2, 2, 4),
+                                     Choices(CoderKind::Network, WeightPrecision::F16, true, -1)),
+                 std::invalid_argument);
 }
 
 TEST(CodingChoices, NegativeLambdaIsRefused) {
