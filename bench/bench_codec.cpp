@@ -16,15 +16,21 @@
 //                           (mirrored tile by tile, so that no seam shows), same networks
 //   codec.decode.1thread.512, codec.decode.threads.ratio.512 (and .12mp)  decoding on one
 //                           thread, and that time over the time on every core
+//   codec.compress.CHOICE.ratio.512  the window's compression pass with a coding choice
+//                           (CompressWithChoices) over the designed pass (codec.compress.512):
+//                           CHOICE f16 (the decoder at half precision), pca (the linear
+//                           baseline, its fit included) and search (the code search, lambda 0)
 // Ratios are medians of each repetition's own ratio.
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"
+#include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "compare/reference_codecs.h"
 #include "coder/passes.h"
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,17 +83,32 @@ int main(int argc, char** argv) {
     Picture destination;
     destination.Reset(source.Width, source.Height);
     Picture fromJpeg;
+    struct Choice {
+        const char* Name;
+        CodingChoices Coding;
+        std::vector<double> Seconds;
+    };
+    Choice choices[] = {{"f16", {}, {}}, {"pca", {}, {}}, {"search", {}, {}}};
+    choices[0].Coding.Weights = WeightPrecision::F16;
+    choices[1].Coding.Coder = CoderKind::Pca;
+    choices[2].Coding.Search = true;
     for (int r = 0; r < options.Repetitions; ++r) {
         encode.push_back(Seconds([&] { file = EncodeCompressed(encoding, decoding, source, settings); }));
         decode.push_back(Seconds([&] { destination = DecodeCompressed(file); }));
         decodeOne.push_back(Seconds([&] { destination = DecodeCompressed(file, 1); }));
         decodeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(jpeg.Bytes); }));
         compress.push_back(Seconds([&] { CompressPass(encoding, decoding, source, destination, settings); }));
+        for (auto& choice : choices)
+            choice.Seconds.push_back(Seconds(
+                [&] { CompressWithChoices(encoding, decoding, source, destination, settings, choice.Coding); }));
     }
     PrintFigure("codec.encode.512", Median(encode), "s", 4);
     PrintFigure("codec.decode.512", Median(decode), "s", 4);
     PrintFigure("codec.compress.512", Median(compress), "s", 4);
     PrintFigure("codec.file.512", static_cast<double>(file.size()), "bytes");
+    for (const auto& choice : choices)
+        PrintFigure(std::string("codec.compress.") + choice.Name + ".ratio.512", MedianRatio(choice.Seconds, compress),
+                    "x", 2);
     PrintFigure("codec.decode.jpeg.512", Median(decodeJpeg), "s", 4);
     PrintFigure("codec.decode.jpeg.ratio", MedianRatio(decode, decodeJpeg), "x", 1);
     PrintFigure("codec.jpeg.quality.512", jpeg.Quality, "quality");

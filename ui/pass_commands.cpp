@@ -30,6 +30,18 @@ namespace {
 // only make the controls flicker.
 constexpr double DirectPassWork = 4e6;
 
+// The work of a compression pass: blocks times the weights of both networks; the baseline
+// adds every block's products of values, and the search decodes each block again for the
+// neighbours of every code entry.
+double PassWork(const Picture& source, const PassSettings& settings, const CodingChoices& coding) {
+    const double blocks = static_cast<double>(BlockGrid(source, settings.BlockX, settings.BlockY).Count());
+    double work = blocks * (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
+    const double blockValues = 3.0 * settings.BlockX * settings.BlockY;
+    if (coding.Coder == CoderKind::Pca) work += blocks * blockValues * blockValues;
+    if (coding.Search) work *= 1 + 2 * LayerSize(DecodingNetwork, 0);
+    return work;
+}
+
 // How often the status bar's figures are refreshed during a training pass.
 constexpr int StatusInterval = 250;
 
@@ -85,13 +97,9 @@ void TFormBase::ButtonVypocetClick(QObject* Sender) {
     const PassSettings settings = ReadPassSettings();
     // The picture shown is the one the compressed file saved now decodes to.
     const CodingChoices coding = Coding;
-    double work = static_cast<double>(BlockGrid(ImageSource->Bitmap, settings.BlockX, settings.BlockY).Count()) *
-                  (static_cast<double>(EncodingNetwork.SynapseCount) + DecodingNetwork.SynapseCount);
-    // The search decodes each block again for the neighbours of every code entry.
-    if (coding.Search) work *= 1 + 2 * LayerSize(DecodingNetwork, 0);
     auto levels = std::make_shared<std::vector<std::uint8_t>>();
     CompressResult result;
-    if (work < DirectPassWork) {
+    if (PassWork(ImageSource->Bitmap, settings, coding) < DirectPassWork) {
         result = CompressWithChoices(EncodingNetwork, DecodingNetwork, ImageSource->Bitmap, ImageDestination->Bitmap,
                                      settings, coding, levels.get());
     } else {
