@@ -129,7 +129,8 @@ QString TDestinationViews::ToolTipAt(QPoint position) {
     const int bx = column * errors.BlockX;
     const int by = row * errors.BlockY;
     const double ssim = BlockSsim(source, form_.ImageDestination->Bitmap, QRect(bx, by, errors.BlockX, errors.BlockY));
-    // While a pass runs, the networks change on its threads: their code is not read then.
+    // The levels the last pass kept where they are not the coding network's; else the coding
+    // network's, which are not read while a pass runs (the networks change on its threads).
     const std::size_t blocks = static_cast<std::size_t>(errors.Across) * static_cast<std::size_t>(errors.Down);
     const std::string code = codedLevels_ && codedLevels_->size() % blocks == 0
                                  ? StoredLevelsText(*codedLevels_, codedLevels_->size() / blocks,
