@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -123,13 +124,16 @@ TEST_F(CodingChoicesTest, WindowShowsThePictureTheSavedFileDecodesTo) {
         {Choices(CoderKind::Network, WeightPrecision::F16), false},
         {Choices(CoderKind::Network, WeightPrecision::Q8), true},
         {Choices(CoderKind::Pca, WeightPrecision::F64), true},
-        {Choices(CoderKind::Network, WeightPrecision::F16, true, 10), true},  // on the worker
+        {Choices(CoderKind::Network, WeightPrecision::F16, true, 10), true},
         {Choices(CoderKind::Pca, WeightPrecision::Q8, true, 0), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(CoderName(c.Coding.Coder)) + " " + PrecisionName(c.Coding.Weights) +
                      (c.Coding.Search ? " search" : ""));
+        QSignalSpy passes(form, &TFormBase::PassRunningChanged);
         ChooseAll(c.Coding);
+        // The search costs many times the pass: it runs on the worker, the window alive.
+        EXPECT_EQ(!passes.isEmpty(), c.Coding.Search);
         ASSERT_TRUE(errors.empty()) << errors.front();
         ASSERT_EQ(form->Coding, c.Coding);
         const std::vector<std::uint8_t> file = SavedCompressed("shown.kvb");
