@@ -96,7 +96,8 @@ Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     // decoder that rebuilds blocks from the values as stored.
     std::optional<StoredBlockDecoder> decoder;
     try {
-        decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights));
+        decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights),
+                        info.LinearOutput ? KAVO_ACTIVATION::Clamped : KAVO_ACTIVATION::Logistic);
     } catch (const std::bad_alloc&) {
         throw CompressedFileError("Síť v souboru je příliš velká.");
     } catch (const std::invalid_argument&) {

@@ -50,6 +50,7 @@ struct CompressedInfo {
     CoderKind Coder = CoderKind::Network;
     WeightPrecision Weights = WeightPrecision::F64;
     bool Searched = false;
+    bool LinearOutput = false;  // the decoding network's output layer is linear (clamped to 0..1)
 };
 
 // Reads and checks a whole file: magic, version, the CRC, every size against the data and

@@ -41,6 +41,7 @@ private:
     const int BlockCount;  // the coding network's inputs
     const double* const Middle;
     const int MiddleCount;
+    const bool EdgeRepeated;  // FillBlockToCode's choice for the coding network
 };
 
 // Rebuilds blocks from their codes with a decoding network (it must not change while this

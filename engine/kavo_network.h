@@ -31,6 +31,19 @@ constexpr std::int64_t MaxNetworkBytes = std::int64_t{1} << 31;
 // 1 for large x, 0.5 at 0. Never traps and never reports an error.
 double Sigmoid(double x);
 
+// What a layer's neurons output for their net input: the logistic function (the designed
+// neurons), or the net input itself clamped to 0..1 (linear neurons whose outputs stay in
+// the range of the code and of the picture's unit values).
+enum class KAVO_ACTIVATION : unsigned char { Logistic, Clamped };
+
+// x within 0..1: 0 below 0 and for NaN, 1 above 1.
+inline double ClampedUnit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
+
+// The error term of a clamped neuron of output `o` for the error `e` it is given: the error
+// itself (the clamp's slope inside the range, 1), except where it would push a neuron that
+// is already at 0 or 1 further out, which gives 0.
+inline double ClampedDelta(double o, double e) { return (o > 0.0 || e > 0.0) && (o < 1.0 || e < 0.0) ? e : 0.0; }
+
 // e^x within 1 ulp, computed by the program itself in plain double arithmetic (no fused
 // multiply-add, no table), so that a network learns to the same bits on every machine and
 // the engine's vector form of it agrees bit for bit. +inf above 709.78, 0 below -746,
@@ -112,6 +125,7 @@ struct KAVO_LANES {
     double* Output = nullptr;
     double* Delta = nullptr;
     double* Spare = nullptr;
+    KAVO_ACTIVATION Activation = KAVO_ACTIVATION::Logistic;
 };
 
 class KAVO_LAYER {
@@ -133,6 +147,7 @@ public:
     const KAVO_LANES& Lanes() const { return View; }
 
 private:
+    friend class KAVO_NETWORK;
     KAVO_LANES View;
     double* Block = nullptr;
 };
@@ -171,6 +186,15 @@ public:
     void RandomizeWeights();
     void Compute(const KAVO_DATA& input, KAVO_DATA& output);
     void Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights);
+
+    // The activation of layer `layer`'s neurons (Logistic after Build; the input layer has
+    // none, and a layer outside the network is taken as Logistic and not changed). Forward
+    // computations made of the network (KAVO_FORWARD, KAVO_BATCH) take the activations it
+    // has when they are made.
+    KAVO_ACTIVATION Activation(int layer) const;
+    void SetActivation(int layer, KAVO_ACTIVATION activation);
+    // Whether any layer's neurons are not logistic.
+    bool HasClampedLayers() const;
 
     // Exchanges the whole content of two networks, so that a network can be built and
     // filled aside and taken over only once it is complete. Each keeps its own Busy flag.
