@@ -24,7 +24,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     if (!std::isfinite(choices.Lambda) || choices.Lambda < 0)
         throw std::invalid_argument("Váha bitů hledání kódu musí být nezáporné číslo.");
     // A network with linear layers needs the coder section to say so.
-    if (choices.AreDefault() && !decoding.HasClampedLayers()) {
+    if (choices.AreDefault() && !encoding.HasClampedLayers() && !decoding.HasClampedLayers()) {
         result.Rebuilt.Reset(source.Width, source.Height);
         const CompressResult pass = CompressPass(encoding, decoding, source, result.Rebuilt, settings);
         result.File = EncodeCompressed(encoding, decoding, source, settings);

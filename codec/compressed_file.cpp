@@ -48,7 +48,10 @@ CompressedInfo CodableInfo(const Picture& source, const PassSettings& settings, 
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings) {
     CheckCodable(encoding, source, settings);
-    const int mid = MiddleLayer(encoding);
+    // The first version has no word for linear layers: such networks are coded with the
+    // choices' encoder (EncodeWithChoices), into version 3.
+    if (decoding.HasClampedLayers() || encoding.HasClampedLayers())
+        throw std::invalid_argument("Síť s lineárními vrstvami se ukládá jen ve verzi souboru 3.");
 
     const std::vector<int> layers = LayersOf(decoding);
     const CompressedInfo info = CodableInfo(source, settings, LayerSize(decoding, 0), layers);

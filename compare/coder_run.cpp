@@ -84,7 +84,8 @@ TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETW
 CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                            const PassSettings& settings, const CodingChoices& choices) {
     CoderMeasures measures;
-    if (choices.AreDefault()) {
+    // Networks with linear layers need the version that says so: the choices' encoder.
+    if (choices.AreDefault() && !encoding.HasClampedLayers() && !decoding.HasClampedLayers()) {
         measures.Rebuilt.Reset(source.Width, source.Height);
         const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
         measures.ErrorPercent = pass.ValueCount > 0 ? pass.ErrorPercent() : 0;

@@ -215,6 +215,23 @@ TEST(CodingChoices, BaselineGainsWithEveryComponentAndBeatsAFlatPicture) {
     }
 }
 
+// The first version cannot say that a layer is linear: its writer refuses such networks,
+// and the choices' encoder writes them into version 3 even with every coding choice at its
+// default.
+TEST(CodingChoices, LinearNetworksAreWrittenInTheThirdVersionOnly) {
+    const Picture source = ReadSamplePicture("tiny-10x10.bmp");
+    KAVO_NETWORK encoding, decoding;
+    encoding.Build("12-3-12");
+    decoding.Build("3-12");
+    decoding.SetActivation(1, KAVO_ACTIVATION::Clamped);
+    EXPECT_THROW(EncodeCompressed(encoding, decoding, source, CodecSettings(2, 2, 4)), std::invalid_argument);
+    const EncodedPicture encoded = EncodeWithChoices(encoding, decoding, source, CodecSettings(2, 2, 4), {});
+    const CompressedInfo info = ReadCompressedInfo(encoded.File);
+    EXPECT_EQ(info.Version, 3);
+    EXPECT_TRUE(info.LinearOutput);
+    EXPECT_TRUE(DecodeCompressed(encoded.File).Rgb == encoded.Rebuilt.Rgb);
+}
+
 TEST(CodingChoices, NegativeLambdaIsRefused) {
     const Picture source = ReadSamplePicture("tiny-10x10.bmp");
     TrainedNetworks nets("12-3-12", "3-12", source, CodecSettings(2, 2, 4), 1, 1);
