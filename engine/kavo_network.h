@@ -1,4 +1,5 @@
-// The network engine: layered feed-forward networks of logistic neurons.
+// The network engine: layered feed-forward networks of logistic neurons (and, as a learning
+// choice, layers of linear neurons clamped to 0..1).
 // Plain classes without virtual operations; each owns its arrays and is never copied.
 //
 // A layer keeps every value of its neurons in one block of its own: the weights input by
