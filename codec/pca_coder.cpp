@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coder/block_coding.h"
+
 PcaCoder::PcaCoder(const Picture& source, int blockX, int blockY, int codeSize, int levels)
     : LevelCount(std::max(levels, 2)) {
     const BlockGrid grid(source, blockX, blockY);
-    const std::int64_t across = grid.Across();
     Basis = FitPcaBasis(
-        grid.Count(),
-        [&](std::int64_t index, KAVO_DATA& block) {
-            FillBlockClamped(source, static_cast<int>(index % across * blockX), static_cast<int>(index / across * blockY),
-                             blockX, blockY, block);
-        },
+        grid.Count(), [&](std::int64_t index, KAVO_DATA& block) { FillBlockClampedAt(source, grid, index, block); },
         blockX * blockY * 3, codeSize, LevelCount);
 }
 

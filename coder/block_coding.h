@@ -75,3 +75,10 @@ inline void BlockOrigin(const BlockGrid& grid, std::int64_t index, int& bx, int&
     bx = static_cast<int>(index % across * grid.BlockX);
     by = static_cast<int>(index / across * grid.BlockY);
 }
+
+// The training fill (FillBlockClamped) of block `index` of `grid` on `picture`.
+inline void FillBlockClampedAt(const Picture& picture, const BlockGrid& grid, std::int64_t index, KAVO_DATA& block) {
+    int bx = 0, by = 0;
+    BlockOrigin(grid, index, bx, by);
+    FillBlockClamped(picture, bx, by, grid.BlockX, grid.BlockY, block);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "coder/block_coding.h"
 #include "coder/pca_basis.h"
 #include "engine/kavo_network.h"
 
@@ -190,13 +191,8 @@ void ShapeNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Learnin
 
 void ShapeNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source, const PassSettings& settings) {
     const BlockGrid grid(source, settings.BlockX, settings.BlockY);
-    const std::int64_t across = grid.Across();
     ShapeNetworks(
         encoding, decoding, settings.Learning, grid.Count(),
-        [&](std::int64_t index, KAVO_DATA& block) {
-            FillBlockClamped(source, static_cast<int>(index % across * settings.BlockX),
-                             static_cast<int>(index / across * settings.BlockY), settings.BlockX, settings.BlockY,
-                             block);
-        },
+        [&](std::int64_t index, KAVO_DATA& block) { FillBlockClampedAt(source, grid, index, block); },
         CodeQuantizer(settings.Levels, settings.Bits));
 }
