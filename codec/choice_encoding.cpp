@@ -33,7 +33,8 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
                       std::vector<std::uint8_t>* codedLevels) {
     EncodedPicture result;
     CheckLambda(choices);
-    if (choices.AreDefault()) {
+    // A network with linear layers needs the coder section to say so.
+    if (choices.AreDefault() && !encoding.HasClampedLayers() && !decoding.HasClampedLayers()) {
         result.Rebuilt.Reset(source.Width, source.Height);
         const CompressResult pass = CompressPass(encoding, decoding, source, result.Rebuilt, settings);
         result.File = EncodeCompressed(encoding, decoding, source, settings);
@@ -75,6 +76,7 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
     section.Coder = choices.Coder;
     section.Weights = choices.Weights;
     section.Searched = choices.Search;
+    section.LinearOutput = !pca && decoding.Activation(decoding.LayerCount - 1) == KAVO_ACTIVATION::Clamped;
     WriteCoderSection(out, section);
     WriteStoredValues(out, decoderValues, layers, choices.Weights);
 
@@ -93,12 +95,13 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
         codedLevels->clear();
         codedLevels->reserve(static_cast<std::size_t>(grid.Count()) * static_cast<std::size_t>(codeSize));
     }
+    const bool edgeRepeated = encoding.HasClampedLayers();
     grid.ForEach([&](int bx, int by) {
         if (pca) {
             FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
             components->Levels(block, levels);
         } else {
-            FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+            FillBlockToCode(edgeRepeated, source, bx, by, settings.BlockX, settings.BlockY, block);
             encoding.Compute(block, output);
             for (int q = 0; q < codeSize; ++q)
                 levels[static_cast<std::size_t>(q)] =
