@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
 
     SearchOptionTexts searchTexts;
     CLI::App* search = app.add_subcommand(
-        "search", "hledá nastavení kodéru (blok, tvar, bity, úrovně, cykly) pro cílové bity na bod v daném čase");
+        "search",
+        "hledá nastavení kodéru (blok, tvar, bity, úrovně, učení, kódování, cykly) pro cílové bity na bod v daném čase");
     search->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
     search->add_option("--bpp", searchTexts.Rates, "cílové bity na bod oddělené čárkou")->capture_default_str();
     search->add_option("--time", searchTexts.Time, "čas hledání: sekundy, nebo s příponou s, m, h")
@@ -186,6 +187,9 @@ int main(int argc, char** argv) {
     search->add_option("--seed", searchTexts.Seed, "pořadí a počátky pokusů; bez něj z hodin");
     bool searchJson = false;
     search->add_flag("--json", searchJson, "místo textu objekt JSON");
+    std::optional<std::string> bestFolder;
+    search->add_option("--save-best", bestFolder,
+                       "zapsat soubor nejlepšího pokusu každého cíle do složky (pod jménem z jeho příkazu)");
 
     try {
         app.parse(argc, argv);
@@ -213,7 +217,7 @@ int main(int argc, char** argv) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
             std::cout << (json ? SweepJson(result.Rows).dump(2) + "\n" : SweepCsv(result.Rows, input));
         } else if (search->parsed()) {
-            const nlohmann::ordered_json result = SearchCommand(input, CheckedSearch(searchTexts));
+            const nlohmann::ordered_json result = SearchCommand(input, CheckedSearch(searchTexts), bestFolder);
             std::cout << (searchJson ? result.dump(2) + "\n" : SearchText(result));
         }
     } catch (const UsageError& e) {

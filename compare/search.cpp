@@ -102,13 +102,18 @@ private:
         KAVO_NETWORK encoding, decoding;
         TrainControl control;
         control.Stop = &stop;
-        if (TrainCoder(trial.Setup, source_, encoding, decoding, {}, control).Stopped) return std::nullopt;
-        const CoderMeasures measures = MeasureCoder(encoding, decoding, source_, PassSettingsOf(trial.Setup));
+        if (!Trains(trial.Setup))
+            BuildCoder(trial.Setup, encoding, decoding);
+        else if (TrainCoder(trial.Setup, source_, encoding, decoding, {}, control).Stopped)
+            return std::nullopt;
+        CoderMeasures measures =
+            MeasureCoder(encoding, decoding, source_, PassSettingsOf(trial.Setup), trial.Setup.Coding);
         trial.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
         trial.Point.Bytes = static_cast<std::int64_t>(measures.File.size());
         trial.Point.Bpp = measures.FileBpp;
         trial.Point.Psnr = measures.Psnr;
         trial.Point.Ssim = measures.Ssim;
+        trial.File = std::move(measures.File);
         const std::lock_guard<std::mutex> lock(lock_);
         ++trialsDone_;
         if (control_.TrialDone) control_.TrialDone(trial, trialsDone_);
@@ -194,7 +199,7 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
         int cycles = setup.FirstCycles;
         for (int round = 0; !planned.empty(); ++round) {
             for (SearchTrial& trial : planned) {
-                trial.Setup.Cycles = cycles;
+                trial.Setup.Cycles = Trains(trial.Setup) ? cycles : 0;
                 trial.Round = round;
             }
             std::vector<SearchTrial> done;
@@ -203,9 +208,11 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
             result.Trials.insert(result.Trials.end(), done.begin(), done.end());
             if (done.size() <= 1 || runner.OutOfTime()) break;
             planned.clear();
+            // The best that learn go on: the linear baseline's trials rank among them but,
+            // fitted once and for all, are not trained again.
             const std::size_t keep = (done.size() + setup.Growth - 1) / setup.Growth;
-            for (const std::size_t i : BestOf(done, keep, setup.TargetBpp))
-                planned.push_back(done[i]);
+            for (const std::size_t i : BestOf(done, done.size(), setup.TargetBpp))
+                if (planned.size() < keep && Trains(done[i].Setup)) planned.push_back(done[i]);
             cycles *= setup.Growth;
         }
     }

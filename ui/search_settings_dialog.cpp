@@ -27,6 +27,7 @@
 #include "compare/rate_front.h"
 #include "text/numbers.h"
 #include "ui/chart_range.h"
+#include "ui/coding_choices_dialog.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
@@ -42,10 +43,11 @@ namespace {
 
 const QString BudgetKey = QStringLiteral("SearchSettings/BudgetSeconds");
 
-const QStringList Columns = {QStringLiteral("Blok"),  QStringLiteral("Síť"),    QStringLiteral("Bity"),
-                             QStringLiteral("Úrovně"), QStringLiteral("Cykly"), QStringLiteral("Semínko"),
-                             QStringLiteral("Bajty"), QStringLiteral("bpp"),    QStringLiteral("PSNR dB"),
-                             QStringLiteral("SSIM"),  QStringLiteral("Čas s")};
+const QStringList Columns = {QStringLiteral("Blok"),    QStringLiteral("Síť"),         QStringLiteral("Bity"),
+                             QStringLiteral("Úrovně"),  QStringLiteral("Cykly"),       QStringLiteral("Semínko"),
+                             QStringLiteral("Bajty"),   QStringLiteral("bpp"),         QStringLiteral("PSNR dB"),
+                             QStringLiteral("SSIM"),    QStringLiteral("Čas s"),       QStringLiteral("Učení"),
+                             QStringLiteral("Kodér"),   QStringLiteral("Váhy"),        QStringLiteral("Hledání kódu")};
 
 QString Fixed(double value, int decimals) { return QString::fromStdString(FixedText(value, decimals, Infinity)); }
 
@@ -61,7 +63,14 @@ QStringList TrialTexts(const SearchTrial& trial) {
             Fixed(trial.Point.Bpp, 3),
             Fixed(trial.Point.Psnr, 2),
             Fixed(trial.Point.Ssim, 4),
-            Fixed(trial.Seconds, 1)};
+            Fixed(trial.Seconds, 1),
+            s.Learning.IsDesigned() ? QStringLiteral("navržené")
+                                    : s.Learning == RecommendedLearning() ? QStringLiteral("doporučené")
+                                                                          : QStringLiteral("vlastní"),
+            s.Coding.Coder == CoderKind::Pca ? QStringLiteral("PCA") : QStringLiteral("síť"),
+            QString::fromLatin1(PrecisionName(s.Coding.Weights)),
+            s.Coding.Search ? QStringLiteral("λ %1").arg(QString::fromStdString(ExactText(s.Coding.Lambda)))
+                            : QStringLiteral("ne")};
 }
 
 std::vector<RdPoint> RdPoints(const std::vector<RatePoint>& points) {
@@ -295,10 +304,13 @@ void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup) {
     form.EditY->setText(QString::number(setup.BlockY));
     form.EditNet->setText(QString::fromStdString(setup.Net));
     form.TrackBarBits->setValue(setup.Bits);
-    form.EditPocet->setText(QString::number(setup.Cycles));
-    // The learning choices, as Síť → Nastavení učení… would set them.
+    // The linear baseline learns nothing: the window's cycles stay for the networks.
+    if (Trains(setup)) form.EditPocet->setText(QString::number(setup.Cycles));
+    // The learning and coding choices, as Síť → Nastavení učení… and Nastavení kódování… would set them.
     form.Learning = setup.Learning;
     RememberLearning(setup.Learning);
+    form.Coding = setup.Coding;
+    RememberCodingChoices(setup.Coding);
 }
 
 void InstallSearchSettings(TMainWindow& frame) {

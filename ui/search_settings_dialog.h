@@ -58,10 +58,11 @@ private:
     TFileDialog* saveDialog_ = nullptr;
 };
 
-// Puts a coder's setting into the window's controls as typing it would: block size, shape,
-// bits and cycles, then the coding choices (the code levels). A new choice of the coder
-// joins here. The networks then no longer match the shape, to be built afresh. Nothing
-// while a pass runs.
+// Puts a coder's setting into the window's controls as typing it would: the code levels,
+// block size, shape, bits and cycles (not for the linear baseline, which learns nothing),
+// then the learning and coding choices, remembered as their dialogs remember them. A new
+// choice of the coder joins here. The networks then no longer match the shape, to be built
+// afresh. Nothing while a pass runs.
 void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup);
 
 // Adds Hledat nastavení… (ActionSearchSettings) to the menu Nástroje.

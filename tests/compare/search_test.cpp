@@ -2,6 +2,7 @@
 // rounds, front and best settings are what they claim to be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -36,7 +37,8 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
         names.insert(dimension.Name);
         EXPECT_FALSE(dimension.Values.empty()) << dimension.Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning"}));
+    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning", "weights",
+                                            "search", "coder"}));
     const auto& xs = space[0].Values;
     const auto& ys = space[1].Values;
     for (const std::string& x : xs)
@@ -59,6 +61,59 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
     EXPECT_TRUE(training.Learning.IsDesigned());
 }
 
+// The coding choices' entries: each value is the choice `encode` takes, and the linear
+// baseline's setting keeps only what it codes with (the code size, no learning).
+TEST(SearchSpace, CodingEntriesSetTheChoicesAndTheBaselineKeepsOnlyItsCodeSize) {
+    const auto entry = [](const std::string& name) {
+        for (const SearchDimension& dimension : SearchSpace())
+            if (dimension.Name == name) return dimension;
+        ADD_FAILURE() << name;
+        return SearchDimension{};
+    };
+    const SearchDimension weights = entry("weights");
+    const SearchDimension search = entry("search");
+    const SearchDimension coder = entry("coder");
+    const struct {
+        const char* Value;
+        WeightPrecision Precision;
+    } precisions[] = {{"f64", WeightPrecision::F64}, {"f32", WeightPrecision::F32}, {"f16", WeightPrecision::F16},
+                      {"q8", WeightPrecision::Q8}};
+    ASSERT_EQ(weights.Values.size(), std::size(precisions));
+    for (const auto& p : precisions) {
+        CoderSetup setup;
+        weights.Apply(setup, p.Value);
+        EXPECT_EQ(setup.Coding.Weights, p.Precision) << p.Value;
+    }
+    CoderSetup searched;
+    search.Apply(searched, "10");
+    EXPECT_TRUE(searched.Coding.Search);
+    EXPECT_EQ(searched.Coding.Lambda, 10);
+    search.Apply(searched, "0");
+    EXPECT_TRUE(searched.Coding.Search);
+    EXPECT_EQ(searched.Coding.Lambda, 0);
+    search.Apply(searched, "off");
+    EXPECT_FALSE(searched.Coding.Search);
+    EXPECT_EQ(std::count(search.Values.begin(), search.Values.end(), "off"), 1);
+    EXPECT_GE(search.Values.size(), 3u);  // off and at least two lambdas
+
+    CoderSetup pca;
+    pca.BlockX = 3, pca.BlockY = 2, pca.Net = "18-36-4";
+    pca.Learning = RecommendedLearning();
+    coder.Apply(pca, "pca");
+    EXPECT_EQ(pca.Coding.Coder, CoderKind::Pca);
+    EXPECT_EQ(pca.Net, "18-4");
+    EXPECT_TRUE(pca.Learning.IsDesigned());
+    EXPECT_FALSE(Trains(pca));
+    CoderSetup network = pca;
+    network.Net = "18-36-4";
+    network.Learning = RecommendedLearning();
+    coder.Apply(network, "network");
+    EXPECT_EQ(network.Coding.Coder, CoderKind::Network);
+    EXPECT_EQ(network.Net, "18-36-4");
+    EXPECT_EQ(network.Learning, RecommendedLearning());
+    EXPECT_TRUE(Trains(network));
+}
+
 Picture SmallPhoto();
 
 // The expected rate is what the file comes to at most, and the range coder takes at most
@@ -70,15 +125,30 @@ TEST(SearchSpace, ExpectedRateIsNearTheFiles) {
         int BlockX, BlockY;
         const char* Net;
         int Bits;
-    } cases[] = {{1, 1, "3-2", 4}, {2, 2, "12-3", 6}, {4, 4, "48-48-6", 3}, {2, 1, "6-12-1", 8}, {3, 3, "27-2", 2}};
+        CodingChoices Coding;
+    } cases[] = {
+        {1, 1, "3-2", 4, {}},
+        {2, 2, "12-3", 6, {}},
+        {4, 4, "48-48-6", 3, {}},
+        {2, 1, "6-12-1", 8, {}},
+        {3, 3, "27-2", 2, {}},
+        // The decoder at each precision (its share of the file shrinks), the baseline's
+        // components, and searched codes.
+        {4, 4, "48-48-6", 3, {WeightPrecision::F32, CoderKind::Network, false, 0}},
+        {4, 4, "48-48-6", 3, {WeightPrecision::F16, CoderKind::Network, true, 10}},
+        {2, 1, "6-12-1", 8, {WeightPrecision::Q8, CoderKind::Network, false, 0}},
+        {3, 3, "27-4", 5, {WeightPrecision::F64, CoderKind::Pca, false, 0}},
+        {2, 2, "12-3", 6, {WeightPrecision::Q8, CoderKind::Pca, true, 0}},
+    };
     for (const auto& c : cases) {
         CoderSetup setup;
         setup.BlockX = c.BlockX, setup.BlockY = c.BlockY, setup.Net = c.Net, setup.Bits = c.Bits;
+        setup.Coding = c.Coding;
         setup.Cycles = 1;
         setup.Seed = 3;
         KAVO_NETWORK encoding, decoding;
         TrainCoder(setup, source, encoding, decoding);
-        const double file = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup)).FileBpp;
+        const double file = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup), setup.Coding).FileBpp;
         const double expected = ExpectedBpp(setup, source.Width, source.Height);
         EXPECT_GE(expected, file) << c.Net;
         EXPECT_LT(expected, file * 8) << c.Net;
@@ -132,21 +202,40 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
     EXPECT_EQ(calls, static_cast<int>(result.Trials.size()));
     EXPECT_EQ(lastCount, calls);
 
-    // Each trial is its setup trained and coded alone, whatever thread it ran on.
+    // Each trial is its setup trained (the baseline only built) and coded alone with its
+    // coding choices, whatever thread it ran on: the same file, byte for byte.
     for (std::size_t i = 0; i < result.Trials.size(); i += 3) {
         const SearchTrial& trial = result.Trials[i];
         KAVO_NETWORK encoding, decoding;
-        TrainCoder(trial.Setup, source, encoding, decoding);
-        const CoderMeasures measures = MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup));
+        if (Trains(trial.Setup))
+            TrainCoder(trial.Setup, source, encoding, decoding);
+        else
+            BuildCoder(trial.Setup, encoding, decoding);
+        const CoderMeasures measures =
+            MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup), trial.Setup.Coding);
+        EXPECT_EQ(trial.File, measures.File) << i;
         EXPECT_EQ(trial.Point.Bytes, static_cast<std::int64_t>(measures.File.size())) << i;
         EXPECT_EQ(trial.Point.Psnr, measures.Psnr) << i;
     }
+    // The space's coding choices are tried: the baseline beside the networks, lower
+    // precisions, searched codes (the first bracket alone draws nine candidates).
+    const auto any = [&result](auto test) { return std::any_of(result.Trials.begin(), result.Trials.end(), test); };
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Coder == CoderKind::Pca; }));
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Coder == CoderKind::Network; }));
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Weights != WeightPrecision::F64; }));
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Search; }));
     // A later round trains some of the round before's settings, longer.
     const auto key = [](const SearchTrial& t) {
         return std::tuple(t.Bracket, t.Setup.Seed, t.Setup.BlockX, t.Setup.BlockY, t.Setup.Net, t.Setup.Bits);
     };
     bool anyLaterRound = false;
     for (const SearchTrial& trial : result.Trials) {
+        // The baseline is fitted once: no cycles, never a later round.
+        if (!Trains(trial.Setup)) {
+            EXPECT_EQ(trial.Setup.Cycles, 0);
+            EXPECT_EQ(trial.Round, 0);
+            continue;
+        }
         EXPECT_EQ(trial.Setup.Cycles, setup.FirstCycles * static_cast<int>(std::pow(setup.Growth, trial.Round)));
         if (trial.Round == 0) continue;
         anyLaterRound = true;
