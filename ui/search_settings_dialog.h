@@ -8,14 +8,12 @@
 
 #include "compare/coder_run.h"
 
-class QChart;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
-class TFileDialog;
 class TMainWindow;
+class TRateChartTable;
 class TSearchSettingsRunner;
 
 class TSearchSettingsDialog : public QDialog {
@@ -53,9 +51,7 @@ private:
     QPushButton* saveCsv_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
-    QTableWidget* table_ = nullptr;
-    QChart* chart_ = nullptr;
-    TFileDialog* saveDialog_ = nullptr;
+    TRateChartTable* results_ = nullptr;
 };
 
 // Puts a coder's setting into the window's controls as typing it would: the code levels,
