@@ -73,6 +73,7 @@ struct SearchOptionTexts {
     std::string Time = "10m";
     int Jobs = 0;  // 0: every core
     std::optional<std::string> Seed;
+    std::string Strategy = "halving";
 };
 
 SearchSetup CheckedSearch(const SearchOptionTexts& texts) {
@@ -83,6 +84,9 @@ SearchSetup CheckedSearch(const SearchOptionTexts& texts) {
     const auto time = ParseDuration(texts.Time);
     if (!time) throw UsageError("--time: čekám kladný čas, např. 90s, 10m nebo 1h, ne „" + texts.Time + "“.");
     setup.BudgetSeconds = *time;
+    if (texts.Strategy != "halving" && texts.Strategy != "random")
+        throw UsageError("--strategy: čekám halving nebo random, ne „" + texts.Strategy + "“.");
+    setup.Strategy = texts.Strategy == "random" ? SearchStrategy::Random : SearchStrategy::Halving;
     if (texts.Jobs < 0) throw UsageError("--jobs: počet úloh musí být aspoň 1.");
     setup.Jobs = texts.Jobs > 0 ? texts.Jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     if (texts.Seed) {
@@ -185,6 +189,9 @@ int main(int argc, char** argv) {
     search->add_option("--jobs", searchTexts.Jobs, "pokusy učené najednou (výchozí: všechna jádra)")
         ->check(CLI::Range(1, 4096));
     search->add_option("--seed", searchTexts.Seed, "pořadí a počátky pokusů; bez něj z hodin");
+    search->add_option("--strategy", searchTexts.Strategy,
+                       "halving (postupné půlení na cyklech) nebo random (prosté náhodné hledání, pro srovnání)")
+        ->capture_default_str();
     bool searchJson = false;
     search->add_flag("--json", searchJson, "místo textu objekt JSON");
     std::optional<std::string> bestFolder;

@@ -125,7 +125,7 @@ nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSet
     json["budget_seconds"] = setup.BudgetSeconds;
     json["jobs"] = setup.Jobs;
     json["seconds"] = result.Seconds;
-    json["strategy"] = {{"name", "successive halving on cycles"},
+    json["strategy"] = {{"name", setup.Strategy == SearchStrategy::Random ? "random" : "successive halving on cycles"},
                         {"candidates", setup.Candidates},
                         {"first_cycles", setup.FirstCycles},
                         {"growth", setup.Growth}};

@@ -170,6 +170,21 @@ std::vector<std::size_t> BestOf(const std::vector<SearchTrial>& trials, std::siz
     return order;
 }
 
+// The rounds of a bracket of the halving: from all candidates down to one.
+int HalvingRounds(const SearchSetup& setup) {
+    int rounds = 1;
+    for (int count = setup.Candidates; count > 1; count = (count + setup.Growth - 1) / setup.Growth)
+        ++rounds;
+    return rounds;
+}
+
+int CyclesOfRound(const SearchSetup& setup, int round) {
+    int cycles = setup.FirstCycles;
+    for (int i = 0; i < round; ++i)
+        cycles *= setup.Growth;
+    return cycles;
+}
+
 }  // namespace
 
 SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const SearchControl& control) {
@@ -195,6 +210,16 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
             trial.Setup = candidate;
             trial.Bracket = bracket;
             planned.push_back(trial);
+        }
+        if (setup.Strategy == SearchStrategy::Random) {
+            // Each candidate once, for cycles drawn from those the halving would give.
+            for (SearchTrial& trial : planned) {
+                const int round = static_cast<int>(Draw(random, static_cast<std::size_t>(HalvingRounds(setup))));
+                trial.Setup.Cycles = Trains(trial.Setup) ? CyclesOfRound(setup, round) : 0;
+            }
+            for (auto& trial : runner.Run(planned, setup.Jobs))
+                if (trial) result.Trials.push_back(std::move(*trial));
+            continue;
         }
         int cycles = setup.FirstCycles;
         for (int round = 0; !planned.empty(); ++round) {

@@ -27,7 +27,13 @@
 #include "compare/search_space.h"
 #include "compare/sweep.h"
 
+// Halving is the search's own strategy; Random, the plain random search to measure it
+// against: the same candidates, each trained once for cycles drawn from those the halving's
+// rounds give (1, 3, 9 or 27 by default), on the same budget.
+enum class SearchStrategy { Halving, Random };
+
 struct SearchSetup {
+    SearchStrategy Strategy = SearchStrategy::Halving;
     std::vector<double> TargetBpp = {0.5, 1, 2};
     double BudgetSeconds = 600;
     int Jobs = 1;            // trials trained at once, each on its own thread

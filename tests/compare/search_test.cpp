@@ -274,6 +274,44 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
     EXPECT_EQ(deltas[3].Codec, ReferenceCodec::Jxl);
 }
 
+// The plain random search to measure the halving against: every candidate trained once,
+// for cycles drawn from the halving's rounds, each trial still its setup alone.
+TEST(Search, RandomStrategyTrainsEachCandidateOnceForDrawnCycles) {
+    const Picture source = SmallPhoto();
+    SearchSetup setup;
+    setup.Strategy = SearchStrategy::Random;
+    setup.TargetBpp = {1, 3};
+    setup.BudgetSeconds = 3;
+    setup.Jobs = 2;
+    setup.Seed = 7;
+    setup.Candidates = 9;
+    setup.Space = &SmallSpace();
+    const SearchResult result = RunSearch(setup, source);
+    ASSERT_FALSE(result.Trials.empty());
+    std::set<int> cycles;
+    std::set<std::uint64_t> seeds;
+    for (const SearchTrial& trial : result.Trials) {
+        EXPECT_EQ(trial.Round, 0);
+        EXPECT_TRUE(seeds.insert(trial.Setup.Seed).second);
+        if (Trains(trial.Setup)) {
+            cycles.insert(trial.Setup.Cycles);
+        } else {
+            EXPECT_EQ(trial.Setup.Cycles, 0);
+        }
+    }
+    // 9 candidates halve in three rounds: 1, 3 and 9 cycles.
+    for (const int c : cycles)
+        EXPECT_TRUE(c == 1 || c == 3 || c == 9) << c;
+    EXPECT_GE(cycles.size(), 2u);
+    const SearchTrial& first = result.Trials.front();
+    KAVO_NETWORK encoding, decoding;
+    if (Trains(first.Setup))
+        TrainCoder(first.Setup, source, encoding, decoding);
+    else
+        BuildCoder(first.Setup, encoding, decoding);
+    EXPECT_EQ(first.File, MeasureCoder(encoding, decoding, source, PassSettingsOf(first.Setup), first.Setup.Coding).File);
+}
+
 TEST(Search, CancelEndsItBadSetupsAreRefusedAndAFailedTrialEndsIt) {
     const Picture source = SmallPhoto();
     SearchSetup setup;
