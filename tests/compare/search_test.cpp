@@ -180,15 +180,32 @@ const std::vector<SearchDimension>& SmallSpace() {
     return space;
 }
 
-TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
-    const Picture source = SmallPhoto();
+// A search of a few seconds over the small space, on two threads.
+SearchSetup SmallSearch(SearchStrategy strategy, double seconds) {
     SearchSetup setup;
+    setup.Strategy = strategy;
     setup.TargetBpp = {1, 3};
-    setup.BudgetSeconds = 4;
+    setup.BudgetSeconds = seconds;
     setup.Jobs = 2;
     setup.Seed = 7;
     setup.Candidates = 9;
     setup.Space = &SmallSpace();
+    return setup;
+}
+
+// A trial's setup trained (the baseline only built) and coded alone with its coding choices.
+CoderMeasures AloneMeasures(const SearchTrial& trial, const Picture& source) {
+    KAVO_NETWORK encoding, decoding;
+    if (Trains(trial.Setup))
+        TrainCoder(trial.Setup, source, encoding, decoding);
+    else
+        BuildCoder(trial.Setup, encoding, decoding);
+    return MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup), trial.Setup.Coding);
+}
+
+TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
+    const Picture source = SmallPhoto();
+    const SearchSetup setup = SmallSearch(SearchStrategy::Halving, 4);
     std::mutex lock;
     int calls = 0, lastCount = 0;
     SearchControl control;
@@ -206,13 +223,7 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
     // coding choices, whatever thread it ran on: the same file, byte for byte.
     for (std::size_t i = 0; i < result.Trials.size(); i += 3) {
         const SearchTrial& trial = result.Trials[i];
-        KAVO_NETWORK encoding, decoding;
-        if (Trains(trial.Setup))
-            TrainCoder(trial.Setup, source, encoding, decoding);
-        else
-            BuildCoder(trial.Setup, encoding, decoding);
-        const CoderMeasures measures =
-            MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup), trial.Setup.Coding);
+        const CoderMeasures measures = AloneMeasures(trial, source);
         EXPECT_EQ(trial.File, measures.File) << i;
         EXPECT_EQ(trial.Point.Bytes, static_cast<std::int64_t>(measures.File.size())) << i;
         EXPECT_EQ(trial.Point.Psnr, measures.Psnr) << i;
@@ -278,15 +289,7 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
 // for cycles drawn from the halving's rounds, each trial still its setup alone.
 TEST(Search, RandomStrategyTrainsEachCandidateOnceForDrawnCycles) {
     const Picture source = SmallPhoto();
-    SearchSetup setup;
-    setup.Strategy = SearchStrategy::Random;
-    setup.TargetBpp = {1, 3};
-    setup.BudgetSeconds = 3;
-    setup.Jobs = 2;
-    setup.Seed = 7;
-    setup.Candidates = 9;
-    setup.Space = &SmallSpace();
-    const SearchResult result = RunSearch(setup, source);
+    const SearchResult result = RunSearch(SmallSearch(SearchStrategy::Random, 3), source);
     ASSERT_FALSE(result.Trials.empty());
     std::set<int> cycles;
     std::set<std::uint64_t> seeds;
@@ -303,13 +306,7 @@ TEST(Search, RandomStrategyTrainsEachCandidateOnceForDrawnCycles) {
     for (const int c : cycles)
         EXPECT_TRUE(c == 1 || c == 3 || c == 9) << c;
     EXPECT_GE(cycles.size(), 2u);
-    const SearchTrial& first = result.Trials.front();
-    KAVO_NETWORK encoding, decoding;
-    if (Trains(first.Setup))
-        TrainCoder(first.Setup, source, encoding, decoding);
-    else
-        BuildCoder(first.Setup, encoding, decoding);
-    EXPECT_EQ(first.File, MeasureCoder(encoding, decoding, source, PassSettingsOf(first.Setup), first.Setup.Coding).File);
+    EXPECT_EQ(result.Trials.front().File, AloneMeasures(result.Trials.front(), source).File);
 }
 
 TEST(Search, CancelEndsItBadSetupsAreRefusedAndAFailedTrialEndsIt) {
