@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -224,6 +225,9 @@ int main(int argc, char** argv) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
             std::cout << (json ? SweepJson(result.Rows).dump(2) + "\n" : SweepCsv(result.Rows, input));
         } else if (search->parsed()) {
+            // Checked before the search, which may take hours, rather than when its files are written.
+            if (bestFolder && !std::filesystem::is_directory(*bestFolder))
+                throw UsageError("--save-best: složka „" + *bestFolder + "“ neexistuje.");
             const nlohmann::ordered_json result = SearchCommand(input, CheckedSearch(searchTexts), bestFolder);
             std::cout << (searchJson ? result.dump(2) + "\n" : SearchText(result));
         }

@@ -233,11 +233,11 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
             result.Trials.insert(result.Trials.end(), done.begin(), done.end());
             if (done.size() <= 1 || runner.OutOfTime()) break;
             planned.clear();
-            // The best that learn go on: the linear baseline's trials rank among them but,
-            // fitted once and for all, are not trained again.
+            // The best go on, but the linear baseline's trials among them, fitted once and for
+            // all, have nothing to gain from more cycles: the time goes to the next bracket.
             const std::size_t keep = (done.size() + setup.Growth - 1) / setup.Growth;
-            for (const std::size_t i : BestOf(done, done.size(), setup.TargetBpp))
-                if (planned.size() < keep && Trains(done[i].Setup)) planned.push_back(done[i]);
+            for (const std::size_t i : BestOf(done, keep, setup.TargetBpp))
+                if (Trains(done[i].Setup)) planned.push_back(done[i]);
             cycles *= setup.Growth;
         }
     }

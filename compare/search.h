@@ -12,7 +12,8 @@
 // three times the cycles, and so on until one is left. Each round costs about as much as the
 // first, so a bracket spends its time evenly between looking wide and training the promising
 // settings long. The linear baseline (`--coder pca`) is fitted, not trained: its trials take
-// no cycles, rank with the others but never go on to a longer round. Brackets follow one
+// no cycles and rank with the others, but one among the best third is not run again, which
+// leaves its share of the next round's time to the brackets after. Brackets follow one
 // another until the budget ends; the trials under way then are stopped and left out. Every
 // trial trains from its seed, so `kavobitmap encode` with its settings gives the same file.
 #pragma once
