@@ -85,6 +85,7 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
         info.Coder = section.Coder;
         info.Weights = section.Weights;
         info.Searched = section.Searched;
+        info.LinearOutput = section.LinearOutput;
         if (info.Coder == CoderKind::Pca && file.Layers.size() != 2) Bad("Tvar sítě v souboru je neplatný.");
     }
     info.Width = static_cast<int>(width);
@@ -181,4 +182,5 @@ void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
                 reader.GetDouble(neuron.Weights[k]);
         }
     }
+    if (file.Info.LinearOutput) network.SetActivation(network.LayerCount - 1, KAVO_ACTIVATION::Clamped);
 }
