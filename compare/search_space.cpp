@@ -103,6 +103,17 @@ const std::vector<SearchDimension>& SearchSpace() {
          [](CoderSetup& s, const std::string& v) {
              s.Learning = v == "recommended" ? RecommendedLearning() : LearningOptions{};
          }},
+        // Linear code and output layers beside the designed rule (the recommended set has them).
+        {"linear", {"off", "on"},
+         [](CoderSetup& s, const std::string& v) {
+             if (s.Learning != RecommendedLearning()) s.Learning.Linear = v == "on";
+         }},
+        // Linear layers may start from the linear baseline's components (the recommended set does).
+        {"init", {"designed", "pca"},
+         [](CoderSetup& s, const std::string& v) {
+             if (s.Learning.Linear && s.Learning != RecommendedLearning())
+                 s.Learning.Init = v == "pca" ? LearningInit::Pca : LearningInit::Designed;
+         }},
         // The decoder's precision in the file: f16 and q8 mostly make the file smaller for nothing.
         {"weights", {"f64", "f32", "f16", "q8"},
          [](CoderSetup& s, const std::string& v) { s.Coding.Weights = ParsePrecision(v).value_or(WeightPrecision::F64); }},

@@ -16,7 +16,8 @@ struct SearchDimension {
 };
 
 // The search space: block width and height 1..9, the network shape as a template over the
-// block's X·Y·3 inputs, bits 1..8, the code levels, the learning (designed or recommended),
+// block's X·Y·3 inputs, bits 1..8, the code levels, the learning (designed or recommended,
+// the designed rule with linear code and output layers, started from the linear baseline or not),
 // the decoder's precision in the file, the code search (off, or on with a few lambdas) and
 // the coder (the networks or the linear baseline). Training cycles and seeds are not in the
 // table: the search's schedule gives the cycles and draws a seed for every candidate.

@@ -27,7 +27,8 @@ class SearchChoices : public CliTest, public ::testing::WithParamInterface<Choic
 std::vector<SearchDimension> OneSetting(const std::vector<std::pair<std::string, std::string>>& values) {
     const std::vector<std::pair<std::string, std::string>> plain = {
         {"block-x", "2"}, {"block-y", "2"},        {"net", "n/4"},    {"bits", "4"},      {"levels", "coding"},
-        {"learning", "designed"}, {"weights", "f64"}, {"search", "off"}, {"coder", "network"}};
+        {"learning", "designed"}, {"linear", "off"}, {"init", "designed"}, {"weights", "f64"}, {"search", "off"},
+        {"coder", "network"}};
     std::vector<SearchDimension> space = SearchSpace();
     for (SearchDimension& dimension : space) {
         std::string value;
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"F16", {{"weights", "f16"}}}, ChoiceCase{"Q8", {{"weights", "q8"}}},
                       ChoiceCase{"SearchLambda0", {{"search", "0"}}}, ChoiceCase{"SearchLambda30", {{"search", "30"}}},
                       ChoiceCase{"Pca", {{"coder", "pca"}}},
+                      ChoiceCase{"LinearFromBaselineF16", {{"linear", "on"}, {"init", "pca"}, {"weights", "f16"}}},
                       ChoiceCase{"PcaF16Searched", {{"coder", "pca"}, {"weights", "f16"}, {"search", "10"}}},
                       ChoiceCase{"RecommendedQ8Searched",
                                  {{"learning", "recommended"}, {"weights", "q8"}, {"search", "10"}, {"net", "2n-n/4"}}}),

@@ -37,8 +37,8 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
         names.insert(dimension.Name);
         EXPECT_FALSE(dimension.Values.empty()) << dimension.Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning", "weights",
-                                            "search", "coder"}));
+    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning", "linear",
+                                            "init", "weights", "search", "coder"}));
     const auto& xs = space[0].Values;
     const auto& ys = space[1].Values;
     for (const std::string& x : xs)
@@ -59,6 +59,36 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
     EXPECT_EQ(training.Learning, RecommendedLearning());
     space[5].Apply(training, "designed");
     EXPECT_TRUE(training.Learning.IsDesigned());
+}
+
+// Every draw of the learning entries gives options the training takes, the recommended set
+// stays itself, and the designed rule gains linear layers and their start from the baseline.
+TEST(SearchSpace, LearningEntriesAlwaysGiveOptionsTheTrainingTakes) {
+    std::vector<const SearchDimension*> learning;
+    for (const SearchDimension& dimension : SearchSpace())
+        if (dimension.Name == std::string("learning") || dimension.Name == std::string("linear") ||
+            dimension.Name == std::string("init"))
+            learning.push_back(&dimension);
+    ASSERT_EQ(learning.size(), 3u);
+    std::set<std::tuple<bool, LearningInit, bool>> seen;
+    for (const std::string& rule : learning[0]->Values)
+        for (const std::string& linear : learning[1]->Values)
+            for (const std::string& init : learning[2]->Values) {
+                CoderSetup setup;
+                learning[0]->Apply(setup, rule);
+                learning[1]->Apply(setup, linear);
+                learning[2]->Apply(setup, init);
+                EXPECT_EQ(LearningFault(setup.Learning), "") << rule << " " << linear << " " << init;
+                if (rule == "recommended") {
+                    EXPECT_EQ(setup.Learning, RecommendedLearning());
+                } else {
+                    EXPECT_EQ(setup.Learning.Linear, linear == "on");
+                    EXPECT_EQ(setup.Learning.Init,
+                              linear == "on" && init == "pca" ? LearningInit::Pca : LearningInit::Designed);
+                }
+                seen.insert({rule == "recommended", setup.Learning.Init, setup.Learning.Linear});
+            }
+    EXPECT_EQ(seen.size(), 4u);  // designed, designed and linear, linear from the baseline, recommended
 }
 
 // The coding choices' entries: each value is the choice `encode` takes, and the linear
