@@ -9,12 +9,12 @@
 // thread, so the picture is the same to the bit whatever the number of threads.
 #pragma once
 
+#include "codec/block_decoder.h"
 #include "codec/file_layout.h"
 #include "coder/picture.h"
 
-class KAVO_NETWORK;
-
-// The picture of `file` rebuilt with `decoding` (the file's network) on `threads` threads
-// (DecodeThreadsAuto: every core for a picture large enough to repay them). Throws
-// CompressedFileError for codes that do not fit the file, whichever thread meets them.
-Picture DecodePicture(const CheckedFile& file, const KAVO_NETWORK& decoding, int threads);
+// The picture of `file` rebuilt with `decoder` (made from the file's values: the network or
+// the linear decoder, at the file's precision) on `threads` threads (DecodeThreadsAuto:
+// every core for a picture large enough to repay them). Throws CompressedFileError for codes
+// that do not fit the file, whichever thread meets them.
+Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder, int threads);
