@@ -3,11 +3,11 @@
 // The codes are one range-coded stream whose models learn from block to block, so they can
 // only be read in order (on the 512 x 512 sample at 2 x 2 blocks that reading is about two
 // thirds of the work); the decoder and the writing of pixels can run on any thread. The
-// rows of blocks are taken in chunks: whichever thread finds the stream free reads the next
-// chunk's codes, and goes on reading chunk after chunk while the others rebuild the chunks
-// read (a thread rebuilds instead once a chunk per thread waits), so the stream never waits
-// for a thread to wake. Every block gets the same code and the same decoder computation as
-// on one thread, so the picture is the same to the bit whatever the number of threads.
+// rows of blocks are taken in chunks: a thread takes the next chunk, waits for its turn to
+// read the chunk's codes from the stream, reads them, hands the stream on and rebuilds the
+// chunk's blocks while the next thread reads the next chunk's codes. Every block gets the
+// same code and the same decoder computation as on one thread, so the picture is the same
+// to the bit whatever the number of threads.
 #pragma once
 
 #include "codec/block_decoder.h"
