@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "codec/code_models.h"
@@ -46,56 +44,28 @@ public:
     std::int64_t ChunkCount() const { return Chunks; }
     std::int64_t BlockCount() const { return Grid.Count(); }
 
-    // Chunks read ahead of their rebuilding at most: one per thread, so that no thread
-    // that is free waits for the stream while the memory stays that of a few chunks' codes.
-    void ShareAmong(int threads) { MostPending = static_cast<std::size_t>(std::max(1, threads)); }
-
-    // Reads and rebuilds chunks until none is left or a thread has failed; a failure is
-    // kept for the caller and ends the other threads' work at their next chunk. The stream
-    // is what every thread waits on, so a thread takes it whenever it is free (and not too
-    // far ahead), reading chunk after chunk with no other thread to wake in between, and
-    // otherwise rebuilds the oldest chunk read.
+    // Decodes chunks until none is left or a thread has failed; a failure is kept for the
+    // caller and ends the other threads' work at their next chunk.
     void Work() {
         try {
             StoredBatchDecoder rebuild = RebuildingBatch();
+            std::vector<std::uint16_t> levels;
             for (;;) {
                 std::int64_t chunk = 0;
-                std::vector<std::uint16_t> levels;
-                bool read = false;
                 {
                     std::unique_lock<std::mutex> lock(Lock);
-                    const auto streamFree = [&] { return !Reading && NextChunk < Chunks; };
-                    Turn.wait(lock, [&] { return Error || streamFree() || !Pending.empty() || NextChunk >= Chunks; });
+                    if (Error || NextChunk >= Chunks) return;
+                    chunk = NextChunk++;
+                    Turn.wait(lock, [&] { return Error || CodesTurn == chunk; });
                     if (Error) return;
-                    if (streamFree() && Pending.size() < MostPending) {
-                        read = true;
-                        Reading = true;
-                        chunk = NextChunk++;
-                        if (!Spare.empty()) {
-                            levels = std::move(Spare.back());
-                            Spare.pop_back();
-                        }
-                    } else if (!Pending.empty()) {
-                        chunk = Pending.front().first;
-                        levels = std::move(Pending.front().second);
-                        Pending.pop_front();
-                    } else {
-                        return;  // every chunk read, and the ones read all taken
-                    }
                 }
-                if (read) {
-                    ReadCodes(chunk, levels);
-                    {
-                        std::lock_guard<std::mutex> lock(Lock);
-                        Reading = false;
-                        Pending.emplace_back(chunk, std::move(levels));
-                    }
-                    Turn.notify_all();
-                } else {
-                    Rebuild(chunk, levels, rebuild);
+                ReadCodes(chunk, levels);
+                {
                     std::lock_guard<std::mutex> lock(Lock);
-                    Spare.push_back(std::move(levels));
+                    ++CodesTurn;
                 }
+                Turn.notify_all();
+                Rebuild(chunk, levels, rebuild);
             }
         } catch (...) {
             {
@@ -178,18 +148,15 @@ private:
     std::int64_t RowsPerChunk = 1;
     std::int64_t Chunks = 0;
 
-    // The stream, read by one thread at a time: the one that set Reading.
+    // The stream, read by one thread at a time: the one whose chunk is CodesTurn.
     RangeDecoder Codes;
     std::optional<CodeModels> Models;
     const std::size_t CodesSize;
 
     std::mutex Lock;
     std::condition_variable Turn;
-    std::int64_t NextChunk = 0;  // the next chunk to read
-    bool Reading = false;
-    std::deque<std::pair<std::int64_t, std::vector<std::uint16_t>>> Pending;  // chunks read, with their levels
-    std::size_t MostPending = 1;
-    std::vector<std::vector<std::uint16_t>> Spare;  // levels' storage of chunks rebuilt, for reuse
+    std::int64_t NextChunk = 0;
+    std::int64_t CodesTurn = 0;
     std::exception_ptr Error;
 };
 
@@ -201,7 +168,6 @@ Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder
     if (threads == DecodeThreadsAuto)
         count = work.BlockCount() < MinBlocksForThreads ? 1 : static_cast<int>(std::thread::hardware_concurrency());
     count = static_cast<int>(std::clamp<std::int64_t>(count, 1, std::max<std::int64_t>(1, work.ChunkCount())));
-    work.ShareAmong(count);
     std::vector<std::thread> helpers;
     try {
         for (int t = 1; t < count; ++t)
