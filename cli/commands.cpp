@@ -101,6 +101,7 @@ nlohmann::ordered_json EvalCommand(const std::string& picture, const CoderSetup&
         json["settings"]["batch"] = setup.Learning.Batch;
         json["settings"]["schedule"] = NameOf(setup.Learning.Schedule);
         json["settings"]["backprop"] = NameOf(setup.Learning.Backprop);
+        json["settings"]["linear"] = setup.Learning.Linear;
     }
     json["seed"] = setup.Seed;
     json["psnr"] = Decibels(measures.Psnr);

@@ -108,15 +108,20 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
     command.add_flag("--search", texts.Search, "hledat každému bloku kód, který ho obnoví lépe (dekodér se nemění)");
     command.add_option("--lambda", texts.Lambda, "při hledání váha bitů kódu proti čtvercové chybě (výchozí 0)");
     command.add_flag("--recommended", texts.Recommended,
-                     "doporučené volby učení (fanin, adam, rate 0.005, batch 8, cosine, exact); další volby je mění");
+                     "doporučené volby učení (linear, init pca, adam, rate 0.005, batch 8, cosine, exact); další "
+                     "volby je mění");
     command.add_option("--rate", texts.Rate, "rychlost učení (navržená 0.1; pro adam kolem 0.001 až 0.01)");
     command.add_option("--momentum", texts.Momentum, "setrvačnost navrženého kroku, 0 až pod 1 (navržená 0.5)");
-    command.add_option("--init", texts.Init, "počáteční váhy: designed (±1) nebo fanin (Glorot podle vstupů a výstupů vrstvy)");
+    command.add_option("--init", texts.Init,
+                       "počáteční váhy: designed (±1), fanin (Glorot podle vstupů a výstupů vrstvy) nebo pca "
+                       "(vrstvy kódu a výstupu z lineárního základu; jen s --linear, síť bez skrytých vrstev)");
     command.add_option("--optimizer", texts.Optimizer, "krok učení: designed (setrvačnost) nebo adam");
     command.add_option("--batch", texts.Batch, "bloků na jednu změnu vah (navržený 1)");
     command.add_option("--schedule", texts.Schedule, "rychlost během průchodu: none nebo cosine (klesá k 0)");
     command.add_option("--backprop", texts.Backprop,
                        "chyba skrytých neuronů: designed (váhy i prahy vrstvy nad) nebo exact (jen váhy)");
+    command.add_flag("--linear,!--no-linear", texts.Linear,
+                     "lineární vrstvy kódu a výstupu (součet vah omezený na 0 až 1); skryté vrstvy zůstávají logistické");
 }
 
 void AddCoderOption(CLI::App& command, std::string& coder, const char* choices) {

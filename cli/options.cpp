@@ -137,10 +137,11 @@ LearningOptions CheckLearningOptions(const CoderOptionTexts& texts) {
     LearningOptions options = texts.Recommended ? RecommendedLearning() : LearningOptions{};
     ReadNumber(texts.Rate, "--rate", options.Rate);
     ReadNumber(texts.Momentum, "--momentum", options.Momentum);
-    ReadChoice(texts.Init, "--init", "designed nebo fanin", ParseInit, options.Init);
+    ReadChoice(texts.Init, "--init", "designed, fanin nebo pca", ParseInit, options.Init);
     ReadChoice(texts.Optimizer, "--optimizer", "designed nebo adam", ParseOptimizer, options.Optimizer);
     ReadChoice(texts.Schedule, "--schedule", "none nebo cosine", ParseSchedule, options.Schedule);
     ReadChoice(texts.Backprop, "--backprop", "designed nebo exact", ParseBackprop, options.Backprop);
+    if (texts.Linear != 0) options.Linear = texts.Linear > 0;
     if (texts.Batch) {
         const auto batch = WholeNumber<int>(*texts.Batch);
         if (!batch) throw std::invalid_argument("--batch: čekám celý počet bloků, ne „" + *texts.Batch + "“.");

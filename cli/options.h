@@ -56,6 +56,7 @@ struct CoderOptionTexts {
     std::optional<std::string> Batch;
     std::optional<std::string> Schedule;
     std::optional<std::string> Backprop;
+    int Linear = 0;  // --linear above 0, --no-linear below
 };
 
 // The learning options of the texts; throws std::invalid_argument (Czech) for a value the

@@ -78,7 +78,7 @@ std::string LearningArguments(const LearningOptions& options) {
     return " --rate " + ExactText(options.Rate) + " --momentum " + ExactText(options.Momentum) + " --init " +
            std::string(NameOf(options.Init)) + " --optimizer " + std::string(NameOf(options.Optimizer)) +
            " --batch " + std::to_string(options.Batch) + " --schedule " + std::string(NameOf(options.Schedule)) +
-           " --backprop " + std::string(NameOf(options.Backprop));
+           " --backprop " + std::string(NameOf(options.Backprop)) + (options.Linear ? " --linear" : "");
 }
 
 std::string EncodeCommandLine(const std::string& picture, const std::string& output, const CoderSetup& setup) {

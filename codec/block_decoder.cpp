@@ -5,7 +5,8 @@
 #include "codec/file_layout.h"
 #include "coder/blocks.h"
 
-StoredBlockDecoder::StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values)
+StoredBlockDecoder::StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values,
+                                       KAVO_ACTIVATION output)
     : Kind(kind) {
     if (NetworkValues(layers, static_cast<std::int64_t>(values.size())) != static_cast<std::int64_t>(values.size()))
         throw std::invalid_argument("values do not fit the layers");
@@ -24,6 +25,7 @@ StoredBlockDecoder::StoredBlockDecoder(CoderKind kind, const std::vector<int>& l
         if (Own.Layers[L].NeuronCount != layers[static_cast<std::size_t>(L)])
             throw std::invalid_argument("the network's shape differs from the layers");
     SetValues(Own, values);
+    Own.SetActivation(Own.LayerCount - 1, output);
 }
 
 StoredBlockDecoder::StoredBlockDecoder(KAVO_NETWORK& network, std::span<const double> values)

@@ -17,8 +17,10 @@ public:
     // `values` in file order (docs/file-format.md). The network is built as every network
     // is (reseeding the random source from the clock); a linear decoder needs exactly two
     // layers, the code and the block. Throws std::invalid_argument for a shape the values
-    // do not fit, std::bad_alloc for one too large to build.
-    StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values);
+    // do not fit, std::bad_alloc for one too large to build. `output` is the activation of the
+    // network's output layer.
+    StoredBlockDecoder(CoderKind kind, const std::vector<int>& layers, std::span<const double> values,
+                       KAVO_ACTIVATION output = KAVO_ACTIVATION::Logistic);
 
     // The decoding network `network` itself with `values` (of its own layers) in place of its
     // biases and weights until the decoder ends, when it gets its own back to the bit. Nothing

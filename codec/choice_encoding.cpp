@@ -23,7 +23,8 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     EncodedPicture result;
     if (!std::isfinite(choices.Lambda) || choices.Lambda < 0)
         throw std::invalid_argument("Váha bitů hledání kódu musí být nezáporné číslo.");
-    if (choices.AreDefault()) {
+    // A network with linear layers needs the coder section to say so.
+    if (choices.AreDefault() && !encoding.HasClampedLayers() && !decoding.HasClampedLayers()) {
         result.Rebuilt.Reset(source.Width, source.Height);
         const CompressResult pass = CompressPass(encoding, decoding, source, result.Rebuilt, settings);
         result.File = EncodeCompressed(encoding, decoding, source, settings);
@@ -65,6 +66,7 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     section.Coder = choices.Coder;
     section.Weights = choices.Weights;
     section.Searched = choices.Search;
+    section.LinearOutput = !pca && decoding.Activation(decoding.LayerCount - 1) == KAVO_ACTIVATION::Clamped;
     WriteCoderSection(out, section);
     WriteStoredValues(out, decoderValues, layers, choices.Weights);
 
@@ -79,12 +81,13 @@ EncodedPicture EncodeWithChoices(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding,
     KAVO_DATA output;
     KAVO_DATA code(codeSize);
     std::vector<int> levels(static_cast<std::size_t>(codeSize));
+    const bool edgeRepeated = encoding.HasClampedLayers();
     grid.ForEach([&](int bx, int by) {
         if (pca) {
             FillBlockClamped(source, bx, by, settings.BlockX, settings.BlockY, block);
             components->Levels(block, levels);
         } else {
-            FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+            FillBlockToCode(edgeRepeated, source, bx, by, settings.BlockX, settings.BlockY, block);
             encoding.Compute(block, output);
             for (int q = 0; q < codeSize; ++q)
                 levels[static_cast<std::size_t>(q)] =

@@ -4,8 +4,10 @@
 
 namespace {
 
-// The section's bytes: u8 coder kind, u8 precision, u8 flags (bit 0: searched).
+// The section's bytes: u8 coder kind, u8 precision, u8 flags (bit 0: searched; bit 1: the
+// network's output layer is linear).
 constexpr std::uint8_t SearchedFlag = 1;
+constexpr std::uint8_t LinearOutputFlag = 2;
 
 int PrecisionCode(WeightPrecision precision) {
     switch (precision) {
@@ -23,7 +25,7 @@ void WriteCoderSection(std::vector<std::uint8_t>& out, const CoderSection& secti
     ByteWriter writer(out);
     writer.Put(section.Coder == CoderKind::Pca ? 1 : 0, 1);
     writer.Put(static_cast<std::uint64_t>(PrecisionCode(section.Weights)), 1);
-    writer.Put(section.Searched ? SearchedFlag : 0, 1);
+    writer.Put((section.Searched ? SearchedFlag : 0) | (section.LinearOutput ? LinearOutputFlag : 0), 1);
 }
 
 CoderSection ReadCoderSection(ByteReader& reader) {
@@ -32,12 +34,15 @@ CoderSection ReadCoderSection(ByteReader& reader) {
         throw CompressedFileError("Soubor je zkrácený.");
     if (coder > 1) throw CompressedFileError("Druh kodéru v souboru je neplatný.");
     if (precision > 3) throw CompressedFileError("Přesnost vah v souboru je neplatná.");
-    if ((flags & ~std::uint64_t{SearchedFlag}) != 0) throw CompressedFileError("Příznaky kodéru v souboru jsou neplatné.");
+    if ((flags & ~std::uint64_t{SearchedFlag | LinearOutputFlag}) != 0 ||
+        ((flags & LinearOutputFlag) != 0 && coder != 0))
+        throw CompressedFileError("Příznaky kodéru v souboru jsou neplatné.");
     CoderSection section;
     section.Coder = coder == 1 ? CoderKind::Pca : CoderKind::Network;
     constexpr WeightPrecision precisions[] = {WeightPrecision::F64, WeightPrecision::F32, WeightPrecision::F16,
                                               WeightPrecision::Q8};
     section.Weights = precisions[precision];
     section.Searched = (flags & SearchedFlag) != 0;
+    section.LinearOutput = (flags & LinearOutputFlag) != 0;
     return section;
 }

@@ -16,6 +16,7 @@ struct CoderSection {
     CoderKind Coder = CoderKind::Network;
     WeightPrecision Weights = WeightPrecision::F64;
     bool Searched = false;  // the codes were searched for (the decoder does not need to know)
+    bool LinearOutput = false;  // the decoding network's output layer is linear, clamped to 0..1
 };
 
 void WriteCoderSection(std::vector<std::uint8_t>& out, const CoderSection& section);

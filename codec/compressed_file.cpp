@@ -48,7 +48,10 @@ CompressedInfo CodableInfo(const Picture& source, const PassSettings& settings, 
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings) {
     CheckCodable(encoding, source, settings);
-    const int mid = MiddleLayer(encoding);
+    // The first version has no word for linear layers: such networks are coded with the
+    // choices' encoder (EncodeWithChoices), into version 3.
+    if (decoding.HasClampedLayers() || encoding.HasClampedLayers())
+        throw std::invalid_argument("Síť s lineárními vrstvami se ukládá jen ve verzi souboru 3.");
 
     const std::vector<int> layers = LayersOf(decoding);
     const CompressedInfo info = CodableInfo(source, settings, LayerSize(decoding, 0), layers);
@@ -89,7 +92,8 @@ Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     // decoder), then the picture on the threads asked for.
     std::optional<StoredBlockDecoder> decoder;
     try {
-        decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights));
+        decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights),
+                        info.LinearOutput ? KAVO_ACTIVATION::Clamped : KAVO_ACTIVATION::Logistic);
     } catch (const std::bad_alloc&) {
         throw CompressedFileError("Síť v souboru je příliš velká.");
     } catch (const std::invalid_argument&) {

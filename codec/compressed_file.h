@@ -30,7 +30,8 @@ inline constexpr std::int64_t MaxCompressedPixels = 50'000'000;
 // of every code entry of every block, partial edge blocks included.
 // Throws std::invalid_argument (Czech message) when there is nothing a file can hold: no
 // picture or one beyond MaxCompressedPixels, a block side below 1, a coding network with
-// fewer than two layers, or a code the file format cannot model (see docs/file-format.md).
+// fewer than two layers, or a code the file format cannot model (see docs/file-format.md),
+// and for networks with linear layers, which only version 3 can hold (EncodeWithChoices).
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings);
 
@@ -50,6 +51,7 @@ struct CompressedInfo {
     CoderKind Coder = CoderKind::Network;
     WeightPrecision Weights = WeightPrecision::F64;
     bool Searched = false;
+    bool LinearOutput = false;  // the decoding network's output layer is linear (clamped to 0..1)
 };
 
 // Reads and checks a whole file: magic, version, the CRC, every size against the data and

@@ -84,6 +84,7 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
         info.Coder = section.Coder;
         info.Weights = section.Weights;
         info.Searched = section.Searched;
+        info.LinearOutput = section.LinearOutput;
         if (info.Coder == CoderKind::Pca && file.Layers.size() != 2) Bad("Tvar sítě v souboru je neplatný.");
     }
     info.Width = static_cast<int>(width);

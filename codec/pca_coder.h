@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coder/blocks.h"
+#include "coder/pca_basis.h"
 #include "coder/picture.h"
 
 class PcaCoder {
@@ -18,8 +19,8 @@ public:
     // nothing. The fit is for the encoder only: what decodes is the decoder it gives.
     PcaCoder(const Picture& source, int blockX, int blockY, int codeSize, int levels);
 
-    int CodeSize() const { return Code; }
-    int BlockValues() const { return Values; }
+    int CodeSize() const { return Basis.Code; }
+    int BlockValues() const { return Basis.Values; }
 
     // The linear decoder in file order (layers {CodeSize, BlockValues}): for each block value
     // its bias, then its weight from each code entry, such that the code values of `quantizer`
@@ -31,11 +32,6 @@ public:
     void Levels(const KAVO_DATA& block, std::vector<int>& levels) const;
 
 private:
-    int Code = 0;
-    int Values = 0;
     int LevelCount = 2;
-    std::vector<double> Mean;        // per block value
-    std::vector<double> Components;  // Code rows of Values, unit length, largest variance first
-    std::vector<double> Low;         // per component: the coefficient of level 0
-    std::vector<double> Step;        // per component: between two levels (0: codes nothing)
+    PcaBasis Basis;
 };

@@ -8,14 +8,15 @@ BlockEncoder::BlockEncoder(const KAVO_NETWORK& encoding, const CodeQuantizer& qu
       Inputs(Batch.Inputs()),
       BlockCount(Batch.Count(0)),
       Middle(Batch.Outputs(Mid)),
-      MiddleCount(Batch.Count(Mid)) {}
+      MiddleCount(Batch.Count(Mid)),
+      EdgeRepeated(encoding.HasClampedLayers()) {}
 
 void BlockEncoder::Code(const Picture& source, const BlockGrid& grid, std::int64_t first, int count) {
     double* const inputs = Inputs;
     for (int item = 0; item < count; ++item) {
         int bx = 0, by = 0;
         BlockOrigin(grid, first + item, bx, by);
-        FillBlockPadded(source, bx, by, grid.BlockX, grid.BlockY, Block);
+        FillBlockToCode(EdgeRepeated, source, bx, by, grid.BlockX, grid.BlockY, Block);
         for (int k = 0; k < Block.Count; ++k)
             inputs[k * BlockBatch + item] = Block.Values[k];
     }

@@ -41,6 +41,7 @@ private:
     const int BlockCount;  // the coding network's inputs
     const double* const Middle;
     const int MiddleCount;
+    const bool EdgeRepeated;  // FillBlockToCode's choice for the coding network
 };
 
 // Rebuilds blocks from their codes with a decoding network (it must not change while this
@@ -73,4 +74,11 @@ inline void BlockOrigin(const BlockGrid& grid, std::int64_t index, int& bx, int&
     const std::int64_t across = grid.Across();
     bx = static_cast<int>(index % across * grid.BlockX);
     by = static_cast<int>(index / across * grid.BlockY);
+}
+
+// The training fill (FillBlockClamped) of block `index` of `grid` on `picture`.
+inline void FillBlockClampedAt(const Picture& picture, const BlockGrid& grid, std::int64_t index, KAVO_DATA& block) {
+    int bx = 0, by = 0;
+    BlockOrigin(grid, index, bx, by);
+    FillBlockClamped(picture, bx, by, grid.BlockX, grid.BlockY, block);
 }

@@ -63,6 +63,18 @@ void FillBlockPadded(const Picture& picture, int bx, int by, int blockX, int blo
 // edge of the picture is repeated into the part of an edge block that lies outside.
 void FillBlockClamped(const Picture& picture, int bx, int by, int blockX, int blockY, KAVO_DATA& block);
 
+// The fill a block is coded from: the compression fill, or the training fill where
+// `edgeRepeated` (a coding network with linear layers: it learnt the blocks so, and its
+// linear code spends itself on whatever the block holds, black included). Only the pixels
+// inside the picture are rebuilt and measured, and those are the same in both.
+inline void FillBlockToCode(bool edgeRepeated, const Picture& picture, int bx, int by, int blockX, int blockY,
+                            KAVO_DATA& block) {
+    if (edgeRepeated)
+        FillBlockClamped(picture, bx, by, blockX, blockY, block);
+    else
+        FillBlockPadded(picture, bx, by, blockX, blockY, block);
+}
+
 // Compression quantization: truncation to a multiple of 1 / levels (an output of 1 stays 1).
 inline double TruncatedCode(double output, double levels) {
     const double step = 1 / levels;
@@ -101,6 +113,10 @@ public:
 
     // The highest index an output can have: L for the coding levels, L-1 for the training levels.
     int MaxIndex() const { return static_cast<int>(Count) - (Levels == CodeLevels::Coding ? 0 : 1); }
+
+    // L, and whether Value and Index cut downwards (the coding levels) rather than round.
+    int LevelCount() const { return static_cast<int>(Count); }
+    bool Truncates() const { return Levels == CodeLevels::Coding; }
 
 private:
     CodeLevels Levels;

@@ -132,7 +132,7 @@ void ComputeBlockOnNetworks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, cons
     KAVO_DATA codingOutput;
     KAVO_DATA code(LayerSize(decoding, 0));
     KAVO_DATA decoded;
-    FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+    FillBlockToCode(encoding.HasClampedLayers(), source, bx, by, settings.BlockX, settings.BlockY, block);
     encoding.Compute(block, codingOutput);
     FillCode(encoding.Layers[mid], code, [&quantizer](double output) { return quantizer.Value(output); });
     decoding.Compute(code, decoded);

@@ -9,6 +9,7 @@ void CopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy) {
     for (int l = 0; l < original.LayerCount; ++l) {
         const KAVO_LAYER& from = original.Layers[l];
         const KAVO_LAYER& to = made.Layers[l];
+        made.SetActivation(l, original.Activation(l));
         for (int n = 0; n < from.NeuronCount; ++n) {
             const KAVO_NEURON& source = from.Neurons[n];
             const KAVO_NEURON& target = to.Neurons[n];

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "coder/blocks.h"
 #include "coder/passes.h"
 #include "engine/learning_options.h"
 
@@ -46,10 +48,15 @@ using BlockFill = std::function<void(std::int64_t index, KAVO_DATA& block)>;
 // An exception of the progress callback or of either network's learning ends the pass after
 // the second thread has stopped, and goes to the caller. `control` as for TrainPass; returns
 // true when a stop request left blocks unlearnt. Both networks learn by `learning`; with
-// its designed values, by the designed rule itself.
+// its designed values, by the designed rule itself. With linear layers (learning.Linear)
+// the decoding network learns from the code on `codeLevels` (the compression pass's levels)
+// instead of multiples of `codeStep`, and a start request starts both networks by
+// a restart and ShapeNetworks (network_start.h) on those levels before the first block (as does one for
+// LearningInit::Pca).
 bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                  double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
-                 const TrainControl& control = {}, const LearningOptions& learning = {});
+                 const TrainControl& control = {}, const LearningOptions& learning = {},
+                 const std::optional<CodeQuantizer>& codeLevels = std::nullopt);
 
 // TrainPass and CompressPass (passes.h) with the threads to use (PassThreadsAuto, 1 or 2);
 // TrainPass and CompressPass themselves choose automatically.

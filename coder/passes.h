@@ -15,7 +15,7 @@ struct PassSettings {
     int BlockX = 0;                          // block width in pixels; below 1: no blocks
     int BlockY = 0;                          // block height in pixels; below 1: no blocks
     int Bits = 4;                            // bits per code value, 1..8 (values outside are taken as 1 or 8)
-    CodeLevels Levels = CodeLevels::Coding;  // the compression pass's levels; training ignores it
+    CodeLevels Levels = CodeLevels::Coding;  // the compression pass's levels (training: with linear layers only)
     LearningOptions Learning;                // how the training pass learns; the compression pass ignores it
 };
 

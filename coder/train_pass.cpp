@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <stdexcept>
 #include <thread>
 
 #include "coder/blocks.h"
 #include "coder/code_ring.h"
+#include "coder/network_start.h"
 #include "coder/second_thread.h"
 #include "engine/kavo_network.h"
 #include "engine/kavo_trainer.h"
@@ -42,12 +44,27 @@ private:
     std::int64_t Steps;
 };
 
+// The code the decoding network learns from: the designed rounding to multiples of the
+// step, or the compression pass's levels.
+struct TrainingCode {
+    double Step;
+    std::optional<CodeQuantizer> Levels;
+
+    double operator()(double output) const { return Levels ? Levels->Value(output) : RoundedCode(output, Step); }
+};
+
 // The training code of the middle layer as the coding network's last step left it:
 // entries without a neuron behind them read 0.
 template <typename Learner>
-void RoundedCodeOf(const Learner& learner, int mid, int midCount, double step, double* code, int codeSize) {
+void RoundedCodeOf(const Learner& learner, int mid, int midCount, const TrainingCode& round, double* code,
+                   int codeSize) {
     for (int q = 0; q < codeSize; ++q)
-        code[q] = q < midCount ? RoundedCode(learner.Output(mid, q), step) : 0.0;
+        code[q] = q < midCount ? round(learner.Output(mid, q)) : 0.0;
+}
+
+// The bits whose training levels are multiples of `step`.
+int TrainingBits(double step) {
+    return std::clamp(static_cast<int>(std::lround(std::log2(1 / step + 1))), 1, 8);
 }
 
 void Report(const TrainProgress& progress, int done, int total) {
@@ -85,7 +102,7 @@ private:
 struct Lesson {
     std::int64_t Count;
     const BlockFill& Fill;
-    double CodeStep;
+    TrainingCode CodeStep;
     int Cycles;
     const TrainProgress& Progress;
     const PassControl& Control;
@@ -150,13 +167,13 @@ bool LearnOneNetwork(KAVO_NETWORK& network, const Lesson& lesson, bool& startReq
     const int mid = MiddleLayer(network);
     KAVO_DATA block(LayerSize(network, 0));
     KAVO_DATA code(LayerSize(network, 0));
-    const double step = lesson.CodeStep;
+    const TrainingCode& step = lesson.CodeStep;
     Learner learner(network, lesson.Learning, lesson.Steps());
     const bool stopped = EveryBlock(lesson, [&](std::int64_t b, std::int64_t blockStep) {
         lesson.Fill(b, block);
         learner.Step(blockStep);
         learner.Learn(block, block, startRequest ? 0 : 1);
-        FillCode(network.Layers[mid], code, [step](double output) { return RoundedCode(output, step); });
+        FillCode(network.Layers[mid], code, [&step](double output) { return step(output); });
         learner.Learn(code, block, startRequest ? 0 : 1);
         startRequest = false;
     });
@@ -219,7 +236,7 @@ bool LearnInPipeline(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Lesso
             }
             fill(next % count, block);
             for (int q = 0; q < codeSize; ++q)
-                code.Values[q] = q < midCount ? RoundedCode(front[q], step) : 0.0;
+                code.Values[q] = q < midCount ? step(front[q]) : 0.0;
             decoder.Step(next);
             decoder.Learn(code, block, 1);
             counter.CountNowAndThen(next + 1);
@@ -282,7 +299,8 @@ int MachineThreads() { return std::thread::hardware_concurrency() >= 2 ? 2 : 1; 
 
 bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t count, const BlockFill& fill,
                  double codeStep, int cycles, bool& startRequest, const TrainProgress& progress, int threads,
-                 const TrainControl& control, const LearningOptions& learning) {
+                 const TrainControl& control, const LearningOptions& learning,
+                 const std::optional<CodeQuantizer>& codeLevels) {
     const PassControl passControl(control);
     Report(progress, 0, cycles);
     if (count <= 0 || cycles <= 0) {
@@ -294,7 +312,18 @@ bool LearnBlocks(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, std::int64_t co
         }
         return false;
     }
-    const Lesson lesson{count, fill, codeStep, cycles, progress, passControl, learning};
+    const TrainingCode round{codeStep, learning.Linear ? codeLevels : std::nullopt};
+    // The start of the choices that shape the networks, before the first block (whose stop
+    // check comes first, as in the pipeline).
+    if (startRequest && NeedsNetworkStart(learning)) {
+        if (passControl.StopAsked()) return true;
+        RestartNetwork(encoding, learning);
+        if (&decoding != &encoding) RestartNetwork(decoding, learning);
+        ShapeNetworks(encoding, decoding, learning, count, fill,
+                      codeLevels ? *codeLevels : CodeQuantizer(CodeLevels::Training, TrainingBits(codeStep)));
+        startRequest = false;
+    }
+    const Lesson lesson{count, fill, round, cycles, progress, passControl, learning};
     const bool two =
         threads == PassThreadsAuto ? MachineThreads() >= 2 && count * cycles >= MinStepsForTwoThreads : threads >= 2;
     return learning.IsDesigned() ? LearnBy<DesignedLearner>(encoding, decoding, lesson, startRequest, two)
@@ -321,7 +350,7 @@ TrainResult TrainPassOn(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pi
     const double step = 1 / (QuantizationLevels(settings.Bits) - 1);
     result.Stopped =
         LearnBlocks(encoding, decoding, grid.Count(), fill, step, cycles, startRequest, progress, threads, control,
-                    settings.Learning);
+                    settings.Learning, CodeQuantizer(settings.Levels, settings.Bits));
     result.PatternCount = encoding.PatternCount;
     return result;
 }

@@ -9,6 +9,8 @@
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
 #include "coder/blocks.h"
+#include "coder/network_start.h"
+#include "engine/kavo_trainer.h"
 #include "coder/size_estimate.h"
 #include "quality/measures.h"
 #include "quality/ssim.h"
@@ -68,20 +70,22 @@ TrainResult TrainCoder(const CoderSetup& setup, const Picture& source, KAVO_NETW
         decoding.Build(shapes.Decoding);
         SeedRandom(setup.Seed);
         if (setup.Cycles > 0) {
-            for (KAVO_NETWORK* network : {&encoding, &decoding}) {
-                network->RandomizeWeights();
-                network->PatternCount = 0;
-            }
+            // As the learners restart them: the designed draw, scaled by the choices' start.
+            for (KAVO_NETWORK* network : {&encoding, &decoding})
+                RestartNetwork(*network, setup.Learning);
             startRequest = false;
         }
     }
+    if (setup.Cycles > 0 && NeedsNetworkStart(setup.Learning))
+        ShapeNetworks(encoding, decoding, source, PassSettingsOf(setup));
     return TrainPass(encoding, decoding, source, PassSettingsOf(setup), setup.Cycles, startRequest, progress, control);
 }
 
 CoderMeasures MeasureCoder(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                            const PassSettings& settings, const CodingChoices& choices) {
     CoderMeasures measures;
-    if (choices.AreDefault()) {
+    // Networks with linear layers need the version that says so: the choices' encoder.
+    if (choices.AreDefault() && !encoding.HasClampedLayers() && !decoding.HasClampedLayers()) {
         measures.Rebuilt.Reset(source.Width, source.Height);
         const CompressResult pass = CompressPass(encoding, decoding, source, measures.Rebuilt, settings);
         measures.ErrorPercent = pass.ValueCount > 0 ? pass.ErrorPercent() : 0;

@@ -17,7 +17,16 @@ namespace {
 // chains; every neuron's sum is still formed input by input, in the order of the plain
 // reading.
 
-void PortableForwardLayer(const KAVO_LANES& layer, const double* in) {
+template <KAVO_ACTIVATION Activation>
+double Activated(double net) {
+    if constexpr (Activation == KAVO_ACTIVATION::Clamped)
+        return ClampedUnit(net);
+    else
+        return Sigmoid(net);
+}
+
+template <KAVO_ACTIVATION Activation>
+void PortableForwardLayerOf(const KAVO_LANES& layer, const double* in) {
     const int neurons = layer.Count;
     double* const net = layer.Net;
     for (int n = 0; n < neurons; ++n)
@@ -31,11 +40,20 @@ void PortableForwardLayer(const KAVO_LANES& layer, const double* in) {
     for (int n = 0; n < neurons; ++n)
         net[n] = layer.Bias[n] * BiasInput + net[n];
     for (int n = 0; n < neurons; ++n)
-        layer.Output[n] = Sigmoid(net[n]);
+        layer.Output[n] = Activated<Activation>(net[n]);
+}
+
+void PortableForwardLayer(const KAVO_LANES& layer, const double* in) {
+    PortableForwardLayerOf<KAVO_ACTIVATION::Logistic>(layer, in);
+}
+
+void PortableForwardLayerClamped(const KAVO_LANES& layer, const double* in) {
+    PortableForwardLayerOf<KAVO_ACTIVATION::Clamped>(layer, in);
 }
 
 // The items of a batch in the inner loop, each item's sum formed input by input as above.
-void PortableForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+template <KAVO_ACTIVATION Activation>
+void PortableForwardBatchOf(const KAVO_LANES& layer, const double* in, double* out) {
     constexpr int width = KavoBatchWidth;
     for (int n = 0; n < layer.Count; ++n) {
         double net[width];
@@ -50,8 +68,16 @@ void PortableForwardBatch(const KAVO_LANES& layer, const double* in, double* out
         const double bias = layer.Bias[n];
         double* const o = out + static_cast<std::ptrdiff_t>(n) * width;
         for (int b = 0; b < width; ++b)
-            o[b] = Sigmoid(bias * BiasInput + net[b]);
+            o[b] = Activated<Activation>(bias * BiasInput + net[b]);
     }
+}
+
+void PortableForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    PortableForwardBatchOf<KAVO_ACTIVATION::Logistic>(layer, in, out);
+}
+
+void PortableForwardBatchClamped(const KAVO_LANES& layer, const double* in, double* out) {
+    PortableForwardBatchOf<KAVO_ACTIVATION::Clamped>(layer, in, out);
 }
 
 void PortableTopDelta(const KAVO_LANES& top, const double* target) {
@@ -61,11 +87,19 @@ void PortableTopDelta(const KAVO_LANES& top, const double* target) {
     }
 }
 
+void PortableTopDeltaClamped(const KAVO_LANES& top, const double* target) {
+    for (int n = 0; n < top.Count; ++n) {
+        const double o = top.Output[n];
+        top.Delta[n] = ClampedDelta(o, target[n] - o);
+    }
+}
+
 // Delta of every neuron of `layer` below `upper` (whose Delta is complete), from the
 // weights of `upper` before they change: row n of upper's weights holds the weights from
 // neuron n. The errors gather in `layer.Delta`, the terms Delta_j x Bias_j in upper's spare
 // lanes.
-void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+template <KAVO_ACTIVATION Activation>
+void PortableHiddenDeltaOf(const KAVO_LANES& layer, const KAVO_LANES& upper) {
     double* const deltaBias = upper.Spare;
     for (int j = 0; j < upper.Count; ++j)
         deltaBias[j] = upper.Delta[j] * upper.Bias[j];
@@ -83,8 +117,19 @@ void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
     }
     for (int n = 0; n < layer.Count; ++n) {
         const double o = layer.Output[n];
-        e[n] = o * (1.0 - o) * e[n];
+        if constexpr (Activation == KAVO_ACTIVATION::Clamped)
+            e[n] = ClampedDelta(o, e[n]);
+        else
+            e[n] = o * (1.0 - o) * e[n];
     }
+}
+
+void PortableHiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    PortableHiddenDeltaOf<KAVO_ACTIVATION::Logistic>(layer, upper);
+}
+
+void PortableHiddenDeltaClamped(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    PortableHiddenDeltaOf<KAVO_ACTIVATION::Clamped>(layer, upper);
 }
 
 // Whether a change of the row would become subnormal when halved (a change of 0 stays 0
@@ -123,8 +168,9 @@ void PortableChangeWeights(const KAVO_LANES& layer, const double* in) {
     }
 }
 
-const KAVO_KERNEL_SET PortableSet{PortableForwardLayer, PortableTopDelta, PortableHiddenDelta, PortableChangeWeights,
-                                  PortableForwardBatch};
+const KAVO_KERNEL_SET PortableSet{PortableForwardLayer,        PortableTopDelta,        PortableHiddenDelta,
+                                  PortableChangeWeights,       PortableForwardBatch,    PortableForwardLayerClamped,
+                                  PortableTopDeltaClamped,     PortableHiddenDeltaClamped, PortableForwardBatchClamped};
 
 KAVO_KERNELS Best() {
     if (KernelsAvailable(KAVO_KERNELS::Avx512)) return KAVO_KERNELS::Avx512;
@@ -172,14 +218,14 @@ bool KernelsAvailable(KAVO_KERNELS kernels) {
 
 void ForwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count) {
     for (int L = 1; L < count; ++L)
-        set.ForwardLayer(layers[L], layers[L - 1].Output);
+        ForwardLayerOf(set, layers[L], layers[L - 1].Output);
 }
 
 void BackwardLayers(const KAVO_KERNEL_SET& set, const KAVO_LANES* layers, int count, const double* target) {
-    set.TopDelta(layers[count - 1], target);
+    TopDeltaOf(set, layers[count - 1], target);
     for (int L = count - 1; L >= 1; --L) {
         // The layer below takes its Delta from this layer's weights before they change.
-        if (L >= 2) set.HiddenDelta(layers[L - 1], layers[L]);
+        if (L >= 2) HiddenDeltaOf(set, layers[L - 1], layers[L]);
         set.ChangeWeights(layers[L], layers[L - 1].Output);
     }
 }

@@ -32,7 +32,28 @@ struct KAVO_KERNEL_SET {
     // output k of item b at in[k * KavoBatchWidth + b], the output of neuron n of item b to
     // out[n * KavoBatchWidth + b]. Each item's values are those of ForwardLayer to the bit.
     void (*ForwardBatch)(const KAVO_LANES& layer, const double* in, double* out);
+    // The same four for a layer of clamped neurons (KAVO_ACTIVATION::Clamped): the output is
+    // ClampedUnit(net), and the error terms are ClampedDelta(o, e) of the error e that the
+    // logistic forms multiply by o (1 - o).
+    void (*ForwardLayerClamped)(const KAVO_LANES& layer, const double* in);
+    void (*TopDeltaClamped)(const KAVO_LANES& top, const double* target);
+    void (*HiddenDeltaClamped)(const KAVO_LANES& layer, const KAVO_LANES& upper);
+    void (*ForwardBatchClamped)(const KAVO_LANES& layer, const double* in, double* out);
 };
+
+// The set's loop for the activation of the layer given.
+inline void ForwardLayerOf(const KAVO_KERNEL_SET& set, const KAVO_LANES& layer, const double* in) {
+    (layer.Activation == KAVO_ACTIVATION::Clamped ? set.ForwardLayerClamped : set.ForwardLayer)(layer, in);
+}
+inline void TopDeltaOf(const KAVO_KERNEL_SET& set, const KAVO_LANES& top, const double* target) {
+    (top.Activation == KAVO_ACTIVATION::Clamped ? set.TopDeltaClamped : set.TopDelta)(top, target);
+}
+inline void HiddenDeltaOf(const KAVO_KERNEL_SET& set, const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    (layer.Activation == KAVO_ACTIVATION::Clamped ? set.HiddenDeltaClamped : set.HiddenDelta)(layer, upper);
+}
+inline void ForwardBatchOf(const KAVO_KERNEL_SET& set, const KAVO_LANES& layer, const double* in, double* out) {
+    (layer.Activation == KAVO_ACTIVATION::Clamped ? set.ForwardBatchClamped : set.ForwardBatch)(layer, in, out);
+}
 
 // The forward computation of layers 1 .. count - 1 (layer 0's Output holds the input
 // values), and the learning step after it: every Delta and change from the top down, each

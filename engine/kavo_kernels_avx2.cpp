@@ -49,14 +49,31 @@ KAVO_AVX2 inline void OverGroups(int stride, const Args&... args) {
     }
 }
 
+// ClampedUnit, lane by lane: the lesser of 1 and x (x itself where it is NaN), then the
+// greater of that and 0 (0 where it is NaN, and +0 for -0).
+KAVO_AVX2 inline __m256d Clamp4(__m256d x) { return _mm256_max_pd(_mm256_min_pd(Set(1.0), x), _mm256_setzero_pd()); }
+
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX2 inline __m256d Activated4(__m256d net) {
+    if constexpr (Activation == KAVO_ACTIVATION::Clamped)
+        return Clamp4(net);
+    else
+        return Sigmoid4(net);
+}
+
 // B groups of 4 lanes from `first` on: net input and output.
-template <int B>
-struct ForwardGroups {
+template <int B, KAVO_ACTIVATION Activation>
+struct ForwardGroupsOf {
     KAVO_AVX2 static void Run(const KAVO_LANES& layer, const double* in, int first);
 };
 
 template <int B>
-KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const double* in, int first) {
+using ForwardGroups = ForwardGroupsOf<B, KAVO_ACTIVATION::Logistic>;
+template <int B>
+using ClampedForwardGroups = ForwardGroupsOf<B, KAVO_ACTIVATION::Clamped>;
+
+template <int B, KAVO_ACTIVATION Activation>
+KAVO_AVX2 inline void ForwardGroupsOf<B, Activation>::Run(const KAVO_LANES& layer, const double* in, int first) {
     __m256d sum[B];
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b)
@@ -73,7 +90,7 @@ KAVO_AVX2 inline void ForwardGroups<B>::Run(const KAVO_LANES& layer, const doubl
         const int lane = first + 4 * b;
         const __m256d net = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(layer.Bias + lane), Set(BiasInput)), sum[b]);
         _mm256_store_pd(layer.Net + lane, net);
-        _mm256_store_pd(layer.Output + lane, Sigmoid4(net));
+        _mm256_store_pd(layer.Output + lane, Activated4<Activation>(net));
     }
 }
 
@@ -81,8 +98,13 @@ KAVO_AVX2 void Avx2ForwardLayer(const KAVO_LANES& layer, const double* in) {
     OverGroups<ForwardGroups, 8>(layer.Stride, layer, in);
 }
 
+KAVO_AVX2 void Avx2ForwardLayerClamped(const KAVO_LANES& layer, const double* in) {
+    OverGroups<ClampedForwardGroups, 8>(layer.Stride, layer, in);
+}
+
 // Eight vectors of four items of one neuron: eight chains of additions side by side.
-KAVO_AVX2 void Avx2ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX2 inline void ForwardBatchOf(const KAVO_LANES& layer, const double* in, double* out) {
     constexpr int width = KavoBatchWidth;
     constexpr int vectors = width / 4;
     for (int n = 0; n < layer.Count; ++n) {
@@ -101,8 +123,16 @@ KAVO_AVX2 void Avx2ForwardBatch(const KAVO_LANES& layer, const double* in, doubl
         double* const o = out + static_cast<std::ptrdiff_t>(n) * width;
 #pragma GCC unroll 8
         for (int v = 0; v < vectors; ++v)
-            _mm256_store_pd(o + 4 * v, Sigmoid4(_mm256_add_pd(bias, sum[v])));
+            _mm256_store_pd(o + 4 * v, Activated4<Activation>(_mm256_add_pd(bias, sum[v])));
     }
+}
+
+KAVO_AVX2 void Avx2ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    ForwardBatchOf<KAVO_ACTIVATION::Logistic>(layer, in, out);
+}
+
+KAVO_AVX2 void Avx2ForwardBatchClamped(const KAVO_LANES& layer, const double* in, double* out) {
+    ForwardBatchOf<KAVO_ACTIVATION::Clamped>(layer, in, out);
 }
 
 // ---- backward ----
@@ -112,6 +142,24 @@ KAVO_AVX2 inline void StoreDelta(const KAVO_LANES& layer, int lane, __m256d e) {
     const __m256d o = _mm256_load_pd(layer.Output + lane);
     const __m256d delta = _mm256_mul_pd(_mm256_mul_pd(o, _mm256_sub_pd(Set(1.0), o)), e);
     _mm256_store_pd(layer.Delta + lane, _mm256_and_pd(delta, LaneMask(layer.Count - lane)));
+}
+
+// ClampedDelta(o, e) of the lanes from `lane` on, 0 past the layer's neurons.
+KAVO_AVX2 inline void StoreClampedDelta(const KAVO_LANES& layer, int lane, __m256d e) {
+    const __m256d o = _mm256_load_pd(layer.Output + lane);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d low = _mm256_or_pd(_mm256_cmp_pd(o, zero, _CMP_GT_OQ), _mm256_cmp_pd(e, zero, _CMP_GT_OQ));
+    const __m256d high = _mm256_or_pd(_mm256_cmp_pd(o, Set(1.0), _CMP_LT_OQ), _mm256_cmp_pd(e, zero, _CMP_LT_OQ));
+    const __m256d passes = _mm256_and_pd(_mm256_and_pd(low, high), LaneMask(layer.Count - lane));
+    _mm256_store_pd(layer.Delta + lane, _mm256_and_pd(e, passes));
+}
+
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX2 inline void StoreDeltaOf(const KAVO_LANES& layer, int lane, __m256d e) {
+    if constexpr (Activation == KAVO_ACTIVATION::Clamped)
+        StoreClampedDelta(layer, lane, e);
+    else
+        StoreDelta(layer, lane, e);
 }
 
 // Adds columns jc .. jc + C - 1 of the upper layer's weights to the errors of B groups of
@@ -142,13 +190,18 @@ KAVO_AVX2 inline void AddColumns(const KAVO_LANES& upper, int first, int jc, __m
 }
 
 // Delta of B groups of 4 lanes of `layer` from `first` on.
-template <int B>
-struct HiddenGroups {
+template <int B, KAVO_ACTIVATION Activation>
+struct HiddenGroupsOf {
     KAVO_AVX2 static void Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first);
 };
 
 template <int B>
-KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first) {
+using HiddenGroups = HiddenGroupsOf<B, KAVO_ACTIVATION::Logistic>;
+template <int B>
+using ClampedHiddenGroups = HiddenGroupsOf<B, KAVO_ACTIVATION::Clamped>;
+
+template <int B, KAVO_ACTIVATION Activation>
+KAVO_AVX2 inline void HiddenGroupsOf<B, Activation>::Run(const KAVO_LANES& layer, const KAVO_LANES& upper, int first) {
     __m256d e[B];
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b)
@@ -171,16 +224,26 @@ KAVO_AVX2 inline void HiddenGroups<B>::Run(const KAVO_LANES& layer, const KAVO_L
     }
 #pragma GCC unroll 8
     for (int b = 0; b < B; ++b)
-        StoreDelta(layer, first + 4 * b, e[b]);
+        StoreDeltaOf<Activation>(layer, first + 4 * b, e[b]);
+}
+
+// The terms Delta_j x Bias_j of the upper layer, into its spare lanes.
+KAVO_AVX2 inline void StoreDeltaBias(const KAVO_LANES& upper) {
+    for (int lane = 0; lane < upper.Stride; lane += 4)
+        _mm256_store_pd(upper.Spare + lane,
+                        _mm256_mul_pd(_mm256_load_pd(upper.Delta + lane), _mm256_load_pd(upper.Bias + lane)));
 }
 
 // Delta of every neuron of `layer` from `upper` (whose Delta is complete) and the weights
 // of `upper` before they change.
 KAVO_AVX2 void HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
-    for (int lane = 0; lane < upper.Stride; lane += 4)
-        _mm256_store_pd(upper.Spare + lane,
-                        _mm256_mul_pd(_mm256_load_pd(upper.Delta + lane), _mm256_load_pd(upper.Bias + lane)));
+    StoreDeltaBias(upper);
     OverGroups<HiddenGroups, 4>(layer.Stride, layer, upper);
+}
+
+KAVO_AVX2 void HiddenDeltaClamped(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    StoreDeltaBias(upper);
+    OverGroups<ClampedHiddenGroups, 4>(layer.Stride, layer, upper);
 }
 
 // The weights at `w` of a group take their changes at `c`, rate x x + Momentum x change.
@@ -303,7 +366,16 @@ KAVO_AVX2 void Avx2TopDelta(const KAVO_LANES& top, const double* target) {
     }
 }
 
-const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer, Avx2TopDelta, HiddenDelta, ChangeWeights, Avx2ForwardBatch};
+KAVO_AVX2 void Avx2TopDeltaClamped(const KAVO_LANES& top, const double* target) {
+    for (int lane = 0; lane < top.Stride; lane += 4) {
+        const __m256d o = _mm256_load_pd(top.Output + lane);
+        StoreClampedDelta(top, lane, _mm256_sub_pd(_mm256_loadu_pd(target + lane), o));
+    }
+}
+
+const KAVO_KERNEL_SET Avx2Set{Avx2ForwardLayer,        Avx2TopDelta,       HiddenDelta,
+                              ChangeWeights,           Avx2ForwardBatch,   Avx2ForwardLayerClamped,
+                              Avx2TopDeltaClamped,     HiddenDeltaClamped, Avx2ForwardBatchClamped};
 
 }  // namespace
 

@@ -80,10 +80,21 @@ KAVO_AVX512 inline __m512d Sigmoid8(__m512d x) {
     return _mm512_mask_blend_pd(low, s, _mm512_setzero_pd());
 }
 
+// ClampedUnit, lane by lane (as Clamp4).
+KAVO_AVX512 inline __m512d Clamp8(__m512d x) { return _mm512_max_pd(_mm512_min_pd(Set8(1.0), x), _mm512_setzero_pd()); }
+
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX512 inline __m512d Activated8(__m512d net) {
+    if constexpr (Activation == KAVO_ACTIVATION::Clamped)
+        return Clamp8(net);
+    else
+        return Sigmoid8(net);
+}
+
 // ---- forward ----
 
 // B groups of 8 lanes from `first` on (the last one possibly of 4): net input and output.
-template <int B>
+template <int B, KAVO_ACTIVATION Activation>
 KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in, std::ptrdiff_t first) {
     const std::ptrdiff_t stride = layer.Stride;
     __mmask8 masks[B];
@@ -106,27 +117,36 @@ KAVO_AVX512 inline void ForwardGroups8(const KAVO_LANES& layer, const double* in
         const __m512d bias = _mm512_maskz_loadu_pd(masks[b], layer.Bias + lane);
         const __m512d net = _mm512_add_pd(_mm512_mul_pd(bias, Set8(BiasInput)), sum[b]);
         _mm512_mask_storeu_pd(layer.Net + lane, masks[b], net);
-        _mm512_mask_storeu_pd(layer.Output + lane, masks[b], Sigmoid8(net));
+        _mm512_mask_storeu_pd(layer.Output + lane, masks[b], Activated8<Activation>(net));
     }
 }
 
-KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in) {
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX512 inline void ForwardLayer8(const KAVO_LANES& layer, const double* in) {
     const std::ptrdiff_t stride = layer.Stride;
     // Up to four groups at once, so that their chains of additions overlap.
     std::ptrdiff_t lane = 0;
     for (; stride - lane > 24; lane += 32)
-        ForwardGroups8<4>(layer, in, lane);
+        ForwardGroups8<4, Activation>(layer, in, lane);
     if (stride - lane > 16)
-        ForwardGroups8<3>(layer, in, lane);
+        ForwardGroups8<3, Activation>(layer, in, lane);
     else if (stride - lane > 8)
-        ForwardGroups8<2>(layer, in, lane);
+        ForwardGroups8<2, Activation>(layer, in, lane);
     else if (stride - lane > 0)
-        ForwardGroups8<1>(layer, in, lane);
+        ForwardGroups8<1, Activation>(layer, in, lane);
+}
+
+KAVO_AVX512 void Avx512ForwardLayer(const KAVO_LANES& layer, const double* in) {
+    ForwardLayer8<KAVO_ACTIVATION::Logistic>(layer, in);
+}
+
+KAVO_AVX512 void Avx512ForwardLayerClamped(const KAVO_LANES& layer, const double* in) {
+    ForwardLayer8<KAVO_ACTIVATION::Clamped>(layer, in);
 }
 
 // Two neurons at a time, each in four vectors of eight items: eight chains of additions
 // side by side, the items' inputs loaded once for both.
-template <int Neurons>
+template <int Neurons, KAVO_ACTIVATION Activation>
 KAVO_AVX512 inline void ForwardBatchNeurons(const KAVO_LANES& layer, const double* in, double* out, int n) {
     constexpr int width = KavoBatchWidth;
     constexpr int vectors = width / 8;
@@ -157,15 +177,24 @@ KAVO_AVX512 inline void ForwardBatchNeurons(const KAVO_LANES& layer, const doubl
         double* const o = out + static_cast<std::ptrdiff_t>(n + i) * width;
 #pragma GCC unroll 8
         for (int v = 0; v < vectors; ++v)
-            _mm512_store_pd(o + 8 * v, Sigmoid8(_mm512_add_pd(bias, sum[i][v])));
+            _mm512_store_pd(o + 8 * v, Activated8<Activation>(_mm512_add_pd(bias, sum[i][v])));
     }
 }
 
-KAVO_AVX512 void Avx512ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX512 inline void ForwardBatch8(const KAVO_LANES& layer, const double* in, double* out) {
     int n = 0;
     for (; n + 2 <= layer.Count; n += 2)
-        ForwardBatchNeurons<2>(layer, in, out, n);
-    if (n < layer.Count) ForwardBatchNeurons<1>(layer, in, out, n);
+        ForwardBatchNeurons<2, Activation>(layer, in, out, n);
+    if (n < layer.Count) ForwardBatchNeurons<1, Activation>(layer, in, out, n);
+}
+
+KAVO_AVX512 void Avx512ForwardBatch(const KAVO_LANES& layer, const double* in, double* out) {
+    ForwardBatch8<KAVO_ACTIVATION::Logistic>(layer, in, out);
+}
+
+KAVO_AVX512 void Avx512ForwardBatchClamped(const KAVO_LANES& layer, const double* in, double* out) {
+    ForwardBatch8<KAVO_ACTIVATION::Clamped>(layer, in, out);
 }
 
 // ---- backward ----
@@ -243,7 +272,24 @@ KAVO_AVX512 inline void Columns8(const KAVO_LANES& upper, std::ptrdiff_t first, 
 // `upper` before they change, eight neurons of `layer` in the lanes of a vector: each lane
 // gathers e = e + (Delta_j x w + Delta_j x Bias_j) over the upper neurons j in order, then
 // Delta = o (1 - o) e, 0 past the layer's neurons (as the other sets).
-KAVO_AVX512 void Avx512HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+// ClampedDelta(o, e), lane by lane (as the AVX2 set's).
+KAVO_AVX512 inline __m512d ClampedDelta8(__m512d o, __m512d e) {
+    const __m512d zero = _mm512_setzero_pd();
+    const __mmask8 low = _mm512_cmp_pd_mask(o, zero, _CMP_GT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_GT_OQ);
+    const __mmask8 high = _mm512_cmp_pd_mask(o, Set8(1.0), _CMP_LT_OQ) | _mm512_cmp_pd_mask(e, zero, _CMP_LT_OQ);
+    return _mm512_maskz_mov_pd(static_cast<__mmask8>(low & high), e);
+}
+
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX512 inline __m512d Delta8(__m512d o, __m512d e) {
+    if constexpr (Activation == KAVO_ACTIVATION::Clamped)
+        return ClampedDelta8(o, e);
+    else
+        return _mm512_mul_pd(_mm512_mul_pd(o, _mm512_sub_pd(Set8(1.0), o)), e);
+}
+
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX512 inline void HiddenDelta8(const KAVO_LANES& layer, const KAVO_LANES& upper) {
     for (std::ptrdiff_t lane = 0; lane < upper.Stride; lane += 8) {
         const __mmask8 mask = GroupMask(lane, upper.Stride);
         _mm512_mask_storeu_pd(upper.Spare + lane, mask,
@@ -265,23 +311,40 @@ KAVO_AVX512 void Avx512HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& up
             }
         }
         const __m512d o = _mm512_maskz_loadu_pd(rows, layer.Output + first);
-        const __m512d delta = _mm512_mul_pd(_mm512_mul_pd(o, _mm512_sub_pd(Set8(1.0), o)), e);
+        const __m512d delta = Delta8<Activation>(o, e);
         const __mmask8 neurons =
             static_cast<__mmask8>(layer.Count - first >= 8 ? 0xFF : (1u << (layer.Count - first)) - 1);
         _mm512_mask_storeu_pd(layer.Delta + first, rows, _mm512_maskz_mov_pd(neurons, delta));
     }
 }
 
-KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target) {
+KAVO_AVX512 void Avx512HiddenDelta(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    HiddenDelta8<KAVO_ACTIVATION::Logistic>(layer, upper);
+}
+
+KAVO_AVX512 void Avx512HiddenDeltaClamped(const KAVO_LANES& layer, const KAVO_LANES& upper) {
+    HiddenDelta8<KAVO_ACTIVATION::Clamped>(layer, upper);
+}
+
+template <KAVO_ACTIVATION Activation>
+KAVO_AVX512 inline void TopDelta8(const KAVO_LANES& top, const double* target) {
     for (std::ptrdiff_t lane = 0; lane < top.Stride; lane += 8) {
         const __mmask8 mask = GroupMask(lane, top.Stride);
         const __m512d o = _mm512_maskz_loadu_pd(mask, top.Output + lane);
         const __m512d e = _mm512_sub_pd(_mm512_maskz_loadu_pd(mask, target + lane), o);
-        const __m512d delta = _mm512_mul_pd(_mm512_mul_pd(o, _mm512_sub_pd(Set8(1.0), o)), e);
+        const __m512d delta = Delta8<Activation>(o, e);
         // 0 past the layer's neurons.
         const __mmask8 neurons = static_cast<__mmask8>(top.Count - lane >= 8 ? 0xFF : (1u << (top.Count - lane)) - 1);
         _mm512_mask_storeu_pd(top.Delta + lane, mask, _mm512_maskz_mov_pd(neurons, delta));
     }
+}
+
+KAVO_AVX512 void Avx512TopDelta(const KAVO_LANES& top, const double* target) {
+    TopDelta8<KAVO_ACTIVATION::Logistic>(top, target);
+}
+
+KAVO_AVX512 void Avx512TopDeltaClamped(const KAVO_LANES& top, const double* target) {
+    TopDelta8<KAVO_ACTIVATION::Clamped>(top, target);
 }
 
 void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in) {
@@ -291,8 +354,11 @@ void Avx512ChangeWeights(const KAVO_LANES& layer, const double* in) {
         ChangeWeights8(layer, in);
 }
 
-const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer, Avx512TopDelta, Avx512HiddenDelta, Avx512ChangeWeights,
-                                Avx512ForwardBatch};
+const KAVO_KERNEL_SET Avx512Set{Avx512ForwardLayer,        Avx512TopDelta,
+                                Avx512HiddenDelta,         Avx512ChangeWeights,
+                                Avx512ForwardBatch,        Avx512ForwardLayerClamped,
+                                Avx512TopDeltaClamped,     Avx512HiddenDeltaClamped,
+                                Avx512ForwardBatchClamped};
 
 }  // namespace
 

@@ -234,6 +234,23 @@ void KAVO_NETWORK::RandomizeWeights() {
     }
 }
 
+KAVO_ACTIVATION KAVO_NETWORK::Activation(int layer) const {
+    return layer < 1 || layer >= LayerCount ? KAVO_ACTIVATION::Logistic
+                                            : Views[static_cast<std::size_t>(layer)].Activation;
+}
+
+void KAVO_NETWORK::SetActivation(int layer, KAVO_ACTIVATION activation) {
+    if (layer < 1 || layer >= LayerCount) return;
+    Layers[layer].View.Activation = activation;
+    Views[static_cast<std::size_t>(layer)].Activation = activation;
+}
+
+bool KAVO_NETWORK::HasClampedLayers() const {
+    for (int L = 1; L < LayerCount; ++L)
+        if (Activation(L) != KAVO_ACTIVATION::Logistic) return true;
+    return false;
+}
+
 void KAVO_NETWORK::Compute(const KAVO_DATA& input, KAVO_DATA& output) {
     BusyGuard guard(Busy);
     if (LayerCount <= 0) return;

@@ -1,4 +1,5 @@
-// The network engine: layered feed-forward networks of logistic neurons.
+// The network engine: layered feed-forward networks of logistic neurons (and, as a learning
+// choice, layers of linear neurons clamped to 0..1).
 // Plain classes without virtual operations; each owns its arrays and is never copied.
 //
 // A layer keeps every value of its neurons in one block of its own: the weights input by
@@ -30,6 +31,19 @@ constexpr std::int64_t MaxNetworkBytes = std::int64_t{1} << 31;
 // 1 / (KavoExp(-x) + 1); 0 where exp(-x) would overflow (x below -709.78) and for NaN,
 // 1 for large x, 0.5 at 0. Never traps and never reports an error.
 double Sigmoid(double x);
+
+// What a layer's neurons output for their net input: the logistic function (the designed
+// neurons), or the net input itself clamped to 0..1 (linear neurons whose outputs stay in
+// the range of the code and of the picture's unit values).
+enum class KAVO_ACTIVATION : unsigned char { Logistic, Clamped };
+
+// x within 0..1: 0 below 0 and for NaN, 1 above 1.
+inline double ClampedUnit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
+
+// The error term of a clamped neuron of output `o` for the error `e` it is given: the error
+// itself (the clamp's slope inside the range, 1), except where it would push a neuron that
+// is already at 0 or 1 further out, which gives 0.
+inline double ClampedDelta(double o, double e) { return (o > 0.0 || e > 0.0) && (o < 1.0 || e < 0.0) ? e : 0.0; }
 
 // e^x within 1 ulp, computed by the program itself in plain double arithmetic (no fused
 // multiply-add, no table), so that a network learns to the same bits on every machine and
@@ -112,6 +126,7 @@ struct KAVO_LANES {
     double* Output = nullptr;
     double* Delta = nullptr;
     double* Spare = nullptr;
+    KAVO_ACTIVATION Activation = KAVO_ACTIVATION::Logistic;
 };
 
 class KAVO_LAYER {
@@ -133,6 +148,7 @@ public:
     const KAVO_LANES& Lanes() const { return View; }
 
 private:
+    friend class KAVO_NETWORK;
     KAVO_LANES View;
     double* Block = nullptr;
 };
@@ -171,6 +187,15 @@ public:
     void RandomizeWeights();
     void Compute(const KAVO_DATA& input, KAVO_DATA& output);
     void Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights);
+
+    // The activation of layer `layer`'s neurons (Logistic after Build; the input layer has
+    // none, and a layer outside the network is taken as Logistic and not changed). Forward
+    // computations made of the network (KAVO_FORWARD, KAVO_BATCH) take the activations it
+    // has when they are made.
+    KAVO_ACTIVATION Activation(int layer) const;
+    void SetActivation(int layer, KAVO_ACTIVATION activation);
+    // Whether any layer's neurons are not logistic.
+    bool HasClampedLayers() const;
 
     // Exchanges the whole content of two networks, so that a network can be built and
     // filled aside and taken over only once it is complete. Each keeps its own Busy flag.

@@ -87,7 +87,7 @@ void KAVO_BATCH::Run(int layers) {
     const int last = std::min(layers, LayerCount());
     for (int L = 1; L < last; ++L) {
         const std::size_t at = static_cast<std::size_t>(L);
-        if (Views[at].Count > 0) set.ForwardBatch(Views[at], Values[at - 1], Values[at]);
+        if (Views[at].Count > 0) ForwardBatchOf(set, Views[at], Values[at - 1], Values[at]);
     }
 }
 

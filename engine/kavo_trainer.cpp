@@ -32,7 +32,7 @@ void ScaleToFanIn(KAVO_NETWORK& network) {
 
 void RestartNetwork(KAVO_NETWORK& network, const LearningOptions& options) {
     network.RandomizeWeights();
-    if (options.Init == LearningInit::FanIn) ScaleToFanIn(network);
+    if (options.Init != LearningInit::Designed) ScaleToFanIn(network);
     network.PatternCount = 0;
 }
 
@@ -86,10 +86,10 @@ void KAVO_TRAINER::Backward(const KAVO_DATA& target) {
     const KAVO_STEP_KERNELS& steps = StepKernels();
     const int count = static_cast<int>(Views.size());
     const bool exact = Options.Backprop == LearningBackprop::Exact;
-    kernels.TopDelta(top, Network.Target);
+    TopDeltaOf(kernels, top, Network.Target);
     for (int L = count - 1; L >= 1; --L) {
         // The exact error terms are the designed ones of a layer above whose biases read 0.
-        if (L >= 2) kernels.HiddenDelta(Views[L - 1], exact ? ZeroBiasViews[L] : Views[L]);
+        if (L >= 2) HiddenDeltaOf(kernels, Views[L - 1], exact ? ZeroBiasViews[L] : Views[L]);
         steps.AddGradient(Views[L], Views[L - 1].Output, Gradient[L]);
     }
     Network.PatternCount = Network.PatternCount + 1;

@@ -13,7 +13,8 @@
 #include "engine/learning_options.h"
 
 // The restart of a network by the options: new random weights (scaled to the fan-in for
-// LearningInit::FanIn), no changes, PatternCount 0.
+// LearningInit::FanIn and Pca, whose basis the training pass sets afterwards), no changes,
+// PatternCount 0.
 void RestartNetwork(KAVO_NETWORK& network, const LearningOptions& options);
 
 // Scales every weight of layers 1 on by 4 sqrt(6 / (inputs + neurons)) of its layer and sets
@@ -22,7 +23,7 @@ void ScaleToFanIn(KAVO_NETWORK& network);
 
 class KAVO_TRAINER {
 public:
-    // The network must keep its shape while the trainer lives.
+    // The network must keep its shape and its layers' activations while the trainer lives.
     KAVO_TRAINER(KAVO_NETWORK& network, const LearningOptions& options);
     KAVO_TRAINER(const KAVO_TRAINER&) = delete;
     KAVO_TRAINER& operator=(const KAVO_TRAINER&) = delete;

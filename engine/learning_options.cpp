@@ -12,7 +12,7 @@ std::optional<Choice> Find(std::string_view name, const std::string_view (&names
     return std::nullopt;
 }
 
-constexpr std::string_view InitNames[] = {"designed", "fanin"};
+constexpr std::string_view InitNames[] = {"designed", "fanin", "pca"};
 constexpr std::string_view OptimizerNames[] = {"designed", "adam"};
 constexpr std::string_view ScheduleNames[] = {"none", "cosine"};
 constexpr std::string_view BackpropNames[] = {"designed", "exact"};
@@ -29,6 +29,8 @@ LearningOptions RecommendedLearning() {
     options.Batch = 8;
     options.Schedule = LearningSchedule::Cosine;
     options.Backprop = LearningBackprop::Exact;
+    options.Linear = true;
+    options.Init = LearningInit::Pca;
     return options;
 }
 
@@ -53,6 +55,8 @@ std::string LearningFault(const LearningOptions& options) {
     if (!(options.Momentum >= 0 && options.Momentum < 1)) return "setrvačnost (momentum) musí být od 0 do méně než 1.";
     if (options.Batch < 1 || options.Batch > MaxLearningBatch)
         return "dávka (batch) musí mít 1 až " + std::to_string(MaxLearningBatch) + " bloků.";
+    if (options.Init == LearningInit::Pca && !options.Linear)
+        return "počáteční váhy z lineárního základu (init pca) potřebují lineární vrstvy (linear).";
     return {};
 }
 

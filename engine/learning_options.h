@@ -15,7 +15,10 @@
 // neurons, within +-4 sqrt(6 / (in + out)) (four times the tanh range, as the logistic's
 // slope at 0 is a quarter of tanh's; He's rule is made for rectifiers, whose halving of the
 // variance logistic neurons do not have), biases 0.
-enum class LearningInit { Designed, FanIn };
+// Pca: the code and output layers from the linear baseline (the principal components of the
+// picture's blocks, see the training pass), for linear layers only; the other layers, and
+// every layer of a shape with hidden layers, as FanIn.
+enum class LearningInit { Designed, FanIn, Pca };
 
 // The step: the designed one (rate x error term x input plus momentum x the last change),
 // or Adam (Kingma and Ba), rate as its step size, with the bias-corrected moments.
@@ -37,6 +40,11 @@ struct LearningOptions {
     int Batch = 1;  // blocks per update, 1 or more
     LearningSchedule Schedule = LearningSchedule::None;
     LearningBackprop Backprop = LearningBackprop::Designed;
+    // Linear code and output layers: the middle layer of the coding network and the top
+    // layers of both networks output their net input clamped to 0..1 (KAVO_ACTIVATION::
+    // Clamped) instead of the logistic function, and the decoding network learns from the
+    // codes on the levels the compression pass codes at. The hidden layers stay logistic.
+    bool Linear = false;
 
     bool operator==(const LearningOptions&) const = default;
 
@@ -45,7 +53,8 @@ struct LearningOptions {
     bool IsDesigned() const;
 };
 
-// The set of choices this program recommends: learns on every block size.
+// The set of choices this program recommends: learns on every block size, from the linear
+// baseline's start with linear code and output layers.
 LearningOptions RecommendedLearning();
 
 // Adam's decay rates and its epsilon (Kingma and Ba's defaults).
@@ -70,5 +79,5 @@ std::optional<LearningBackprop> ParseBackprop(std::string_view name);
 double ScheduledRate(const LearningOptions& options, std::int64_t step, std::int64_t steps);
 
 // Empty when the options can be used; else the first fault in Czech, naming the option
-// ("rate", "momentum", "batch").
+// ("rate", "momentum", "batch", "init pca" without "linear").
 std::string LearningFault(const LearningOptions& options);

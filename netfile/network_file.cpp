@@ -1,5 +1,6 @@
 #include "netfile/network_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::string_view Section = "NEURON NETWORK";
 constexpr std::string_view InputLayerList = "Input";
+constexpr std::string_view LinearLayersKey = "LinearLayers";
 
 std::string NeuronKey(int layer, int neuron) { return "Neuron" + std::to_string(layer) + "-" + std::to_string(neuron); }
 
@@ -117,6 +119,14 @@ void SaveToIni(const KAVO_NETWORK& network, const std::string& fileName, const s
         }
         if (l < network.LayerCount - 1) ini.WriteString(Section, "NeuronBias" + std::to_string(l), "-1");
     }
+    // The layers of linear neurons: written where there are any, and emptied in a file that
+    // named some before.
+    std::string clamped;
+    for (int l = 1; l < network.LayerCount; ++l)
+        if (network.Activation(l) == KAVO_ACTIVATION::Clamped)
+            clamped.append(clamped.empty() ? "" : ",").append(std::to_string(l));
+    if (!clamped.empty() || ini.ReadString(Section, LinearLayersKey, "\n") != "\n")
+        ini.WriteString(Section, LinearLayersKey, clamped);
     ini.UpdateFile();
 }
 
@@ -136,6 +146,16 @@ void LoadFromIni(KAVO_NETWORK& network, const std::string& fileName, std::string
             KAVO_LAYER& layer = loaded.Layers[l];
             for (int n = 0; n < layer.NeuronCount; ++n)
                 FillNeuron(ini, l, n, layer.Neurons[n]);
+        }
+        // Layer numbers outside the network are passed over, as other values the file
+        // cannot mean.
+        const std::string clamped = ini.ReadString(Section, LinearLayersKey, "");
+        for (std::size_t at = 0; at < clamped.size();) {
+            const std::size_t comma = std::min(clamped.find(',', at), clamped.size());
+            const double layer = LeadingNumber(std::string_view(clamped).substr(at, comma - at));
+            if (layer >= 1 && layer < loaded.LayerCount)
+                loaded.SetActivation(static_cast<int>(layer), KAVO_ACTIVATION::Clamped);
+            at = comma + 1;
         }
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Síť ze souboru " + fileName + " je příliš velká.");

@@ -51,6 +51,12 @@ void WriteNetwork(IniFile& ini, std::string_view section, const KAVO_NETWORK& ne
             ini.WriteString(section, NeuronKey(l, n, "_DeltaWeight"),
                             ExactList(neuron.DeltaWeights, neuron.InputCount, neuron.DeltaBias));
         }
+    // The layers of linear neurons, only where there are any (files before them have none).
+    std::string clamped;
+    for (int l = 1; l < network.LayerCount; ++l)
+        if (network.Activation(l) == KAVO_ACTIVATION::Clamped)
+            clamped.append(clamped.empty() ? "" : ",").append(std::to_string(l));
+    if (!clamped.empty()) ini.WriteString(section, "LinearLayers", clamped);
 }
 
 void WriteLearning(IniFile& ini, const LearningOptions& options) {
@@ -61,6 +67,7 @@ void WriteLearning(IniFile& ini, const LearningOptions& options) {
     ini.WriteString(WorkSection, "Batch", std::to_string(options.Batch));
     ini.WriteString(WorkSection, "Schedule", NameOf(options.Schedule));
     ini.WriteString(WorkSection, "Backprop", NameOf(options.Backprop));
+    if (options.Linear) ini.WriteString(WorkSection, "Linear", "1");
 }
 
 class WorkReader {
@@ -91,7 +98,11 @@ public:
         Choice(given, "Optimizer", ParseOptimizer, options.Optimizer);
         Choice(given, "Schedule", ParseSchedule, options.Schedule);
         Choice(given, "Backprop", ParseBackprop, options.Backprop);
-        if (!LearningFault(options).empty()) throw BadValue(options.Rate > 0 && options.Rate <= 10 ? "Momentum" : "Rate");
+        if (given("Linear")) options.Linear = Integer(WorkSection, "Linear", 0, 1) == 1;
+        if (!LearningFault(options).empty()) {
+            if (!(options.Rate > 0 && options.Rate <= 10)) throw BadValue("Rate");
+            throw BadValue(options.Momentum >= 0 && options.Momentum < 1 ? "Init" : "Momentum");
+        }
         return options;
     }
 
@@ -122,6 +133,22 @@ public:
                 List(section, NeuronKey(l, n, "_Weight"), neuron.Weights, neuron.InputCount, neuron.Bias);
                 List(section, NeuronKey(l, n, "_DeltaWeight"), neuron.DeltaWeights, neuron.InputCount,
                      neuron.DeltaBias);
+            }
+        }
+        if (ini_.ReadString(section, "LinearLayers", Missing) != Missing) {
+            const std::string list = Text(section, "LinearLayers");
+            std::string_view rest = list;
+            for (;;) {
+                const std::size_t comma = rest.find(',');
+                const std::string_view field = rest.substr(0, comma);
+                int layer = 0;
+                const auto result = std::from_chars(field.data(), field.data() + field.size(), layer);
+                if (field.empty() || result.ec != std::errc() || result.ptr != field.data() + field.size() || layer < 1 ||
+                    layer >= network.LayerCount)
+                    throw BadValue("LinearLayers");
+                network.SetActivation(layer, KAVO_ACTIVATION::Clamped);
+                if (comma == std::string_view::npos) break;
+                rest.remove_prefix(comma + 1);
             }
         }
     }

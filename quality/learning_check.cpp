@@ -44,7 +44,7 @@ double SteadiestShare(const KAVO_NETWORK& encoding, const Picture& source, const
     KAVO_FORWARD forward(encoding);
     KAVO_DATA block(LayerSize(encoding, 0));
     grid.ForEach([&](int bx, int by) {
-        FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+        FillBlockToCode(encoding.HasClampedLayers(), source, bx, by, settings.BlockX, settings.BlockY, block);
         forward.Run(block);
         const double* outputs = forward.Outputs(mid);
         for (int q = 0; q < codeSize; ++q) {

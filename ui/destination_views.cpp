@@ -36,7 +36,7 @@ std::string CodeLevelsText(const KAVO_NETWORK& encoding, const Picture& source, 
     const int mid = MiddleLayer(encoding);
     if (mid == 0) return "";
     KAVO_DATA block(LayerSize(encoding, 0));
-    FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
+    FillBlockToCode(encoding.HasClampedLayers(), source, bx, by, settings.BlockX, settings.BlockY, block);
     KAVO_FORWARD forward(encoding);
     forward.Run(block);
     const CodeQuantizer quantizer(settings.Levels, settings.Bits);

@@ -1,6 +1,7 @@
 #include "ui/learning_settings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -46,6 +47,12 @@ std::optional<double> ParseNumber(const std::string& text) {
     return value;
 }
 
+std::optional<bool> ParseFlag(const std::string& text) {
+    if (text == "1") return true;
+    if (text == "0") return false;
+    return std::nullopt;
+}
+
 std::optional<int> ParseBatch(const std::string& text) {
     int value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -85,6 +92,7 @@ LearningOptions RememberedLearning() {
     Recall(settings, "Batch", ParseBatch, options.Batch);
     Recall(settings, "Schedule", ParseSchedule, options.Schedule);
     Recall(settings, "Backprop", ParseBackprop, options.Backprop);
+    Recall(settings, "Linear", ParseFlag, options.Linear);
     return LearningFault(options).empty() ? options : LearningOptions{};
 }
 
@@ -97,6 +105,7 @@ void RememberLearning(const LearningOptions& options) {
     settings.setValue(Key("Batch"), QString::number(options.Batch));
     settings.setValue(Key("Schedule"), QString::fromLatin1(std::string(NameOf(options.Schedule)).c_str()));
     settings.setValue(Key("Backprop"), QString::fromLatin1(std::string(NameOf(options.Backprop)).c_str()));
+    settings.setValue(Key("Linear"), options.Linear ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 TLearningSettingsDialog::TLearningSettingsDialog(const LearningOptions& options, QWidget* parent) : QDialog(parent) {
@@ -113,7 +122,10 @@ TLearningSettingsDialog::TLearningSettingsDialog(const LearningOptions& options,
     Momentum->setRange(0, 0.999);
     Momentum->setSingleStep(0.05);
     Init = ChoiceBox<LearningInit>(
-        "ComboInit", {{LearningInit::Designed, "navržené (±1)"}, {LearningInit::FanIn, "podle vstupů vrstvy (Glorot)"}},
+        "ComboInit",
+        {{LearningInit::Designed, "navržené (±1)"},
+         {LearningInit::FanIn, "podle vstupů vrstvy (Glorot)"},
+         {LearningInit::Pca, "z lineárního základu (PCA)"}},
         this);
     Optimizer = ChoiceBox<LearningOptimizer>(
         "ComboOptimizer", {{LearningOptimizer::Designed, "navržený (setrvačnost)"}, {LearningOptimizer::Adam, "Adam"}},
@@ -126,6 +138,13 @@ TLearningSettingsDialog::TLearningSettingsDialog(const LearningOptions& options,
     Backprop = ChoiceBox<LearningBackprop>(
         "ComboBackprop",
         {{LearningBackprop::Designed, "navržená (váhy i prahy)"}, {LearningBackprop::Exact, "přesný gradient"}}, this);
+    Linear = new QCheckBox(QStringLiteral("lineární vrstva kódu a výstupu"), this);
+    Linear->setObjectName(QStringLiteral("CheckLinear"));
+    Fault = new QLabel(this);
+    Fault->setObjectName(QStringLiteral("LabelLearningFault"));
+    Fault->setStyleSheet(QStringLiteral("color: #b00000"));
+    Fault->setWordWrap(true);
+    Fault->hide();
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Rychlost učení:"), Rate);
@@ -135,6 +154,7 @@ TLearningSettingsDialog::TLearningSettingsDialog(const LearningOptions& options,
     form->addRow(QStringLiteral("Bloků na změnu vah:"), Batch);
     form->addRow(QStringLiteral("Rychlost během průchodu:"), Schedule);
     form->addRow(QStringLiteral("Chyba skrytých neuronů:"), Backprop);
+    form->addRow(QStringLiteral("Vrstvy kódu a výstupu:"), Linear);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* recommended = buttons->addButton(QStringLiteral("Doporučené"), QDialogButtonBox::ResetRole);
@@ -143,11 +163,18 @@ TLearningSettingsDialog::TLearningSettingsDialog(const LearningOptions& options,
     designed->setObjectName(QStringLiteral("ButtonDesigned"));
     connect(recommended, &QPushButton::clicked, this, [this] { Show(RecommendedLearning()); });
     connect(designed, &QPushButton::clicked, this, [this] { Show(LearningOptions{}); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // Choices that do not go together are named, and OK waits for them to change.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        const std::string fault = LearningFault(Options());
+        Fault->setText(QString::fromStdString(fault));
+        Fault->setVisible(!fault.empty());
+        if (fault.empty()) accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(Fault);
     layout->addWidget(buttons);
     Show(options);
 }
@@ -160,6 +187,7 @@ void TLearningSettingsDialog::Show(const LearningOptions& options) {
     Batch->setValue(options.Batch);
     Choose(Schedule, options.Schedule);
     Choose(Backprop, options.Backprop);
+    Linear->setChecked(options.Linear);
 }
 
 LearningOptions TLearningSettingsDialog::Options() const {
@@ -171,6 +199,7 @@ LearningOptions TLearningSettingsDialog::Options() const {
     options.Batch = Batch->value();
     options.Schedule = Chosen<LearningSchedule>(Schedule, ParseSchedule);
     options.Backprop = Chosen<LearningBackprop>(Backprop, ParseBackprop);
+    options.Linear = Linear->isChecked();
     return options;
 }
 

@@ -6,7 +6,9 @@
 
 #include "engine/learning_options.h"
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QDoubleSpinBox;
 class QSpinBox;
 class TMainWindow;
@@ -34,6 +36,8 @@ private:
     QSpinBox* Batch;
     QComboBox* Schedule;
     QComboBox* Backprop;
+    QCheckBox* Linear;
+    QLabel* Fault;  // why OK does not take the choices
 };
 
 void InstallLearningSettings(TMainWindow& frame);

@@ -76,6 +76,8 @@ std::vector<RefusalCase> LearningUsageCases() {
         {"BatchNotWhole", {"eval", Tiny, "--recommended", "--batch", "2.5"}, 2, "--batch"},
         {"ScheduleUnknown", {"sweep", Tiny, "--bits", "4", "--schedule", "linear"}, 2, "--schedule"},
         {"BackpropUnknown", {"eval", Tiny, "--backprop", "true"}, 2, "--backprop"},
+        {"StartFromBaselineWithoutLinearLayers", {"encode", Tiny, "@out.kvb", "--init", "pca"}, 2, "linear"},
+        {"RecommendedWithoutLinearLayers", {"eval", Tiny, "--recommended", "--no-linear"}, 2, "linear"},
     };
 }
 

@@ -38,7 +38,8 @@ TEST_F(CliTest, EvalSaysWhenLearningHasFailedAndTheRecommendedSetLearns) {
     EXPECT_FALSE(learnt.contains("collapsed"));
     EXPECT_GT(learnt["psnr"].get<double>(), failed["psnr"].get<double>() + 10);
     EXPECT_EQ(learnt["settings"]["optimizer"], "adam");
-    EXPECT_EQ(learnt["settings"]["init"], "fanin");
+    EXPECT_EQ(learnt["settings"]["init"], "pca");
+    EXPECT_EQ(learnt["settings"]["linear"], true);
     EXPECT_EQ(learnt["settings"]["schedule"], "cosine");
     EXPECT_EQ(learnt["settings"]["backprop"], "exact");
     EXPECT_EQ(learnt["settings"]["batch"], 8);
@@ -59,6 +60,9 @@ TEST_F(CliTest, EachChoiceGivenOverridesOnlyItself) {
         {{"--batch", "4"}, "batch", 4},
         {{"--schedule", "cosine"}, "schedule", "cosine"},
         {{"--backprop", "exact"}, "backprop", "exact"},
+        {{"--linear"}, "linear", true},
+        {{"--linear", "--init", "pca"}, "init", "pca"},
+        {{"--recommended", "--no-linear", "--init", "fanin"}, "init", "fanin"},
         {{"--recommended", "--rate", "0.0125"}, "rate", 0.0125},
         {{"--recommended", "--optimizer", "designed"}, "optimizer", "designed"},
     };
@@ -73,7 +77,7 @@ TEST_F(CliTest, EachChoiceGivenOverridesOnlyItself) {
         // The others keep the designed values, or the recommended ones.
         const bool recommended = c.Arguments.front() == "--recommended";
         if (std::string(c.Key) != "init") {
-            EXPECT_EQ(settings["init"], recommended ? "fanin" : "designed");
+            EXPECT_EQ(settings["init"], recommended ? "pca" : "designed");
         }
         if (std::string(c.Key) != "batch") {
             EXPECT_EQ(settings["batch"], recommended ? 8 : 1);

@@ -1,6 +1,6 @@
 // The file's decoder a batch of blocks at a time, as the reader's threads rebuild blocks:
 // every block gets exactly the values the one-block decoder gives it, for the network (also
-// with an empty hidden layer) and the linear baseline, in a full batch and in one that is
+// with an empty hidden layer, and with a linear output layer) and the linear baseline, in a full batch and in one that is
 // only partly used.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@ struct BatchCase {
     const char* Name;
     CoderKind Coder;
     std::vector<int> Layers;
+    KAVO_ACTIVATION Output = KAVO_ACTIVATION::Logistic;
 };
 
 void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.Name; }
@@ -31,7 +32,7 @@ TEST_P(StoredBatch, GivesEveryBlockTheOneBlockValues) {
     std::vector<double> values(static_cast<std::size_t>(NetworkValues(c.Layers, 1 << 20)));
     for (double& v : values)
         v = weight(random);
-    StoredBlockDecoder decoder(c.Coder, c.Layers, values);
+    StoredBlockDecoder decoder(c.Coder, c.Layers, values, c.Output);
     StoredBatchDecoder batch(decoder);
     const int codeSize = c.Layers.front();
     const int outputs = c.Layers.back();
@@ -64,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Decoders, StoredBatch,
                          testing::Values(BatchCase{"Network", CoderKind::Network, {6, 12, 27}},
                                          BatchCase{"NetworkTwoHidden", CoderKind::Network, {3, 7, 5, 12}},
                                          BatchCase{"NetworkEmptyHidden", CoderKind::Network, {2, 0, 6}},
+                                         BatchCase{"NetworkLinearOutput", CoderKind::Network, {6, 12, 27},
+                                                   KAVO_ACTIVATION::Clamped},
                                          BatchCase{"Linear", CoderKind::Pca, {6, 27}},
                                          BatchCase{"LinearOneEntry", CoderKind::Pca, {1, 3}}),
                          [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.Name); });

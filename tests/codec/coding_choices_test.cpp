@@ -12,6 +12,7 @@
 #include "codec/block_decoder.h"
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
+#include "engine/learning_options.h"
 #include "tests/codec/codec_test_helpers.h"
 #include "tests/codec/sample_pictures.h"
 
@@ -43,6 +44,7 @@ struct ChoiceCase {
     WeightPrecision Weights;
     bool Search;
     double Lambda;
+    bool Linear = false;  // networks of linear code and output layers
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.Name; }
@@ -54,7 +56,13 @@ TEST_P(ChoiceRoundTrip, DecodesToTheEncodersPictureOnBothLevels) {
     const ChoiceCase& c = GetParam();
     const Picture source = ReadSamplePicture("coffee-128.bmp");
     ASSERT_TRUE(source.Width % 3 != 0 && source.Height % 3 != 0) << "the case wants partial edge blocks";
-    TrainedNetworks nets("27-12-6-12-27", "6-12-27", source, CodecSettings(3, 3, 4), 1, 5);
+    PassSettings learning = CodecSettings(3, 3, 4);
+    if (c.Linear) {
+        learning.Learning = RecommendedLearning();
+        learning.Learning.Linear = true;
+    }
+    TrainedNetworks nets("27-12-6-12-27", "6-12-27", source, learning, 1, 5);
+    ASSERT_EQ(nets.Decoding.Activation(2) == KAVO_ACTIVATION::Clamped, c.Linear);
     for (CodeLevels levels : {CodeLevels::Coding, CodeLevels::Training}) {
         SCOPED_TRACE(levels == CodeLevels::Coding ? "coding levels" : "training levels");
         const PassSettings settings = CodecSettings(3, 3, 4, levels);
@@ -70,11 +78,20 @@ TEST_P(ChoiceRoundTrip, DecodesToTheEncodersPictureOnBothLevels) {
         EXPECT_EQ(info.Searched, c.Search);
         EXPECT_EQ(info.CodeSize, 6);
         EXPECT_EQ(info.DecodingShape, c.Coder == CoderKind::Pca ? "6-27" : "6-12-27");
+        EXPECT_EQ(info.LinearOutput, c.Linear && c.Coder == CoderKind::Network);
+        // Without the search, the encoder's picture at full precision is the compression pass's.
+        if (c.Linear && c.Coder == CoderKind::Network && c.Weights == WeightPrecision::F64 && !c.Search) {
+            EXPECT_TRUE(nets.Compressed(source, settings).Rgb == encoded.Rebuilt.Rgb);
+        }
 
-        const Picture decoded = DecodeCompressed(encoded.File);
-        ASSERT_EQ(decoded.Width, source.Width);
-        ASSERT_EQ(decoded.Height, source.Height);
-        EXPECT_TRUE(decoded.Rgb == encoded.Rebuilt.Rgb) << "the file decodes to another picture than the encoder's";
+        for (int threads : {1, 2, 3, DecodeThreadsAuto}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            const Picture decoded = DecodeCompressed(encoded.File, threads);
+            ASSERT_EQ(decoded.Width, source.Width);
+            ASSERT_EQ(decoded.Height, source.Height);
+            EXPECT_TRUE(decoded.Rgb == encoded.Rebuilt.Rgb)
+                << "the file decodes to another picture than the encoder's";
+        }
         EXPECT_EQ(encoded.ValueCount, std::int64_t{source.Width} * source.Height * 3);
     }
 }
@@ -89,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"PcaF64", CoderKind::Pca, WeightPrecision::F64, false, 0},
                     ChoiceCase{"PcaF32", CoderKind::Pca, WeightPrecision::F32, false, 0},
                     ChoiceCase{"PcaF16Searched", CoderKind::Pca, WeightPrecision::F16, true, 0},
-                    ChoiceCase{"PcaQ8", CoderKind::Pca, WeightPrecision::Q8, false, 0}),
+                    ChoiceCase{"PcaQ8", CoderKind::Pca, WeightPrecision::Q8, false, 0},
+                    ChoiceCase{"LinearF64", CoderKind::Network, WeightPrecision::F64, false, 0, true},
+                    ChoiceCase{"LinearF32", CoderKind::Network, WeightPrecision::F32, false, 0, true},
+                    ChoiceCase{"LinearF16Searched", CoderKind::Network, WeightPrecision::F16, true, 0, true},
+                    ChoiceCase{"LinearQ8", CoderKind::Network, WeightPrecision::Q8, false, 0, true},
+                    ChoiceCase{"LinearBaselineBeside", CoderKind::Pca, WeightPrecision::F64, false, 0, true}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.Name); });
 
 TEST(CodingChoices, DefaultsGiveTheFirstVersionAndThePassPicture) {
@@ -191,6 +213,23 @@ TEST(CodingChoices, BaselineGainsWithEveryComponentAndBeatsAFlatPicture) {
         EXPECT_LT(error, previous);
         previous = error;
     }
+}
+
+// The first version cannot say that a layer is linear: its writer refuses such networks,
+// and the choices' encoder writes them into version 3 even with every coding choice at its
+// default.
+TEST(CodingChoices, LinearNetworksAreWrittenInTheThirdVersionOnly) {
+    const Picture source = ReadSamplePicture("tiny-10x10.bmp");
+    KAVO_NETWORK encoding, decoding;
+    encoding.Build("12-3-12");
+    decoding.Build("3-12");
+    decoding.SetActivation(1, KAVO_ACTIVATION::Clamped);
+    EXPECT_THROW(EncodeCompressed(encoding, decoding, source, CodecSettings(2, 2, 4)), std::invalid_argument);
+    const EncodedPicture encoded = EncodeWithChoices(encoding, decoding, source, CodecSettings(2, 2, 4), {});
+    const CompressedInfo info = ReadCompressedInfo(encoded.File);
+    EXPECT_EQ(info.Version, 3);
+    EXPECT_TRUE(info.LinearOutput);
+    EXPECT_TRUE(DecodeCompressed(encoded.File).Rgb == encoded.Rebuilt.Rgb);
 }
 
 TEST(CodingChoices, NegativeLambdaIsRefused) {

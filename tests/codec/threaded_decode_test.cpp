@@ -12,6 +12,7 @@
 
 #include "codec/choice_encoding.h"
 #include "codec/compressed_file.h"
+#include "engine/learning_options.h"
 #include "tests/codec/codec_test_helpers.h"
 #include "tests/codec/sample_pictures.h"
 
@@ -32,6 +33,7 @@ struct ThreadCase {
     const char* Coding;
     const char* Decoding;
     int Bits;
+    bool Linear = false;  // learnt by the recommended set: linear code and output layers
 };
 
 // The rows of blocks go to the threads in chunks of about 2048 blocks: the cases give from
@@ -46,6 +48,10 @@ const ThreadCase Cases[] = {
     // one row of blocks: one chunk, whatever the threads asked
     {"OneRow", [] { return TopRows("astronaut.bmp", 2); }, 2, 2, "12-15-8-15-12", "8-15-12", 4},
     {"OnePixelRow", [] { return TopRows("coffee-128.bmp", 1); }, 3, 3, "27-9-27", "9-27", 3},
+    // networks of linear output layers, whose files are of the third version
+    {"AstronautLinear", [] { return ReadSamplePicture("astronaut.bmp"); }, 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
+    {"ChelseaEdgeBlocksLinear", [] { return ReadSamplePicture("chelsea.jpg"); }, 3, 7, "63-20-6-20-63", "6-20-63", 8,
+     true},
 };
 
 class DecodeOnThreads : public testing::TestWithParam<ThreadCase> {};
@@ -53,9 +59,13 @@ class DecodeOnThreads : public testing::TestWithParam<ThreadCase> {};
 TEST_P(DecodeOnThreads, GivesThePassPictureOnEveryThreadCount) {
     const ThreadCase& c = GetParam();
     const Picture source = c.Source();
-    const PassSettings settings = CodecSettings(c.BlockX, c.BlockY, c.Bits, CodeLevels::Training);
+    PassSettings settings = CodecSettings(c.BlockX, c.BlockY, c.Bits, CodeLevels::Training);
+    if (c.Linear) settings.Learning = RecommendedLearning();
     TrainedNetworks nets(c.Coding, c.Decoding, source, settings, 1, 5);
-    const std::vector<std::uint8_t> file = EncodeCompressed(nets.Encoding, nets.Decoding, source, settings);
+    ASSERT_EQ(nets.Decoding.HasClampedLayers(), c.Linear);
+    const std::vector<std::uint8_t> file =
+        c.Linear ? EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings, {}).File
+                 : EncodeCompressed(nets.Encoding, nets.Decoding, source, settings);
     const Picture expected = nets.Compressed(source, settings);
     for (int threads : {1, 2, 3, 4, 7, DecodeThreadsAuto}) {
         SCOPED_TRACE("threads " + std::to_string(threads));
@@ -90,8 +100,10 @@ class DecodeChoicesOnThreads : public testing::TestWithParam<std::tuple<ThreadCa
 TEST_P(DecodeChoicesOnThreads, GivesTheEncodersPictureOnEveryThreadCount) {
     const auto& [c, choice] = GetParam();
     const Picture source = c.Source();
-    const PassSettings settings = CodecSettings(c.BlockX, c.BlockY, c.Bits, CodeLevels::Training);
+    PassSettings settings = CodecSettings(c.BlockX, c.BlockY, c.Bits, CodeLevels::Training);
+    if (c.Linear) settings.Learning = RecommendedLearning();
     TrainedNetworks nets(c.Coding, c.Decoding, source, settings, 1, 5);
+    ASSERT_EQ(nets.Decoding.HasClampedLayers(), c.Linear);
     CodingChoices choices;
     choices.Coder = choice.Coder;
     choices.Weights = choice.Weights;

@@ -5,6 +5,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -99,6 +100,41 @@ TEST(Compute, OneWeightNetwork) {
     ASSERT_EQ(output.Count, 1);
     EXPECT_EQ(Sig9(output.Get(0)), "0.574442517");
     EXPECT_EQ(NeuronAt(network, 1, 0).Output, output.Get(0));
+}
+
+// A clamped (linear) layer outputs its net input itself within 0..1: below 0 and NaN give 0,
+// above 1 gives 1, in Compute and in the batched computation alike. The activation belongs
+// to the layer; the input layer and layers outside the network keep the logistic one.
+TEST(Compute, ClampedLayerOutputsItsNetWithinTheUnitRange) {
+    KAVO_NETWORK network;
+    network.Build("1-1");
+    NeuronAt(network, 1, 0).Weights[0] = 0.5;
+    NeuronAt(network, 1, 0).Bias = 0.2;
+    network.SetActivation(1, KAVO_ACTIVATION::Clamped);
+    network.SetActivation(0, KAVO_ACTIVATION::Clamped);
+    network.SetActivation(7, KAVO_ACTIVATION::Clamped);
+    EXPECT_EQ(network.Activation(0), KAVO_ACTIVATION::Logistic);
+    EXPECT_EQ(network.Activation(1), KAVO_ACTIVATION::Clamped);
+    EXPECT_TRUE(network.HasClampedLayers());
+    const struct {
+        double input;
+        double output;
+    } cases[] = {{1, 0.5 * 1 - 0.2}, {0.4, 0.0}, {-3, 0.0}, {2.4, 1.0}, {1e300, 1.0}, {std::nan(""), 0.0}};
+    KAVO_BATCH batch(network);
+    for (int b = 0; b < static_cast<int>(std::size(cases)); ++b)
+        batch.Inputs()[b] = cases[b].input;
+    batch.Run();
+    for (int b = 0; b < static_cast<int>(std::size(cases)); ++b) {
+        KAVO_DATA input;
+        Fill(input, {cases[b].input});
+        KAVO_DATA output;
+        network.Compute(input, output);
+        EXPECT_EQ(output.Get(0), cases[b].output) << cases[b].input;
+        EXPECT_EQ(batch.Outputs(1)[b], cases[b].output) << cases[b].input;
+        EXPECT_FALSE(std::signbit(output.Get(0)));
+    }
+    network.Build("1-1");
+    EXPECT_FALSE(network.HasClampedLayers());
 }
 
 // Each neuron's sum is formed input by input from 0 on, then the bias is subtracted;

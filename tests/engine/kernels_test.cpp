@@ -282,11 +282,13 @@ const BatchCase Cases[] = {
 TEST_F(KernelsTest, BatchEveryItemGetsTheReferenceBits) {
     for (KAVO_KERNELS kernels : AvailableKernels()) {
         SelectKernels(kernels);
-        for (const BatchCase& c : Cases) {
-            SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + c.Shape);
+        for (const BatchCase& c : Cases)
+        for (const bool clamped : {false, true}) {
+            SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + c.Shape + (clamped ? " clamped" : ""));
             KAVO_NETWORK network;
             network.Build(c.Shape);
             FillNetwork(network, 5);
+            if (clamped) ClampMiddleAndTop(network);
             KAVO_BATCH batch(network);
             ASSERT_EQ(batch.LayerCount(), network.LayerCount);
             const int inputs = network.Layers[0].NeuronCount;

@@ -4,6 +4,22 @@
 
 #include "tests/test_common.h"
 
+double ReferenceClamp(double net) {
+    if (!(net > 0)) return 0.0;
+    return net >= 1 ? 1.0 : net;
+}
+
+double ReferenceClampedDelta(double o, double e) {
+    const bool inside = o > 0 && o < 1;
+    const bool back = (o <= 0 && e > 0) || (o >= 1 && e < 0);
+    return inside || back ? e : 0.0;
+}
+
+void ClampMiddleAndTop(KAVO_NETWORK& network, bool middle) {
+    if (middle && network.LayerCount > 2) network.SetActivation(network.LayerCount / 2, KAVO_ACTIVATION::Clamped);
+    network.SetActivation(network.LayerCount - 1, KAVO_ACTIVATION::Clamped);
+}
+
 void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& output) {
     if (network.LayerCount <= 0) return;
     const KAVO_LAYER& first = network.Layers[0];
@@ -19,7 +35,8 @@ void ReferenceCompute(KAVO_NETWORK& network, const KAVO_DATA& input, KAVO_DATA& 
                 sum = neuron.Weights[k] * (k < previous.NeuronCount ? previous.Neurons[k].Output : 0.0) + sum;
             sum = neuron.Bias * BiasInput + sum;
             neuron.Net = sum;
-            neuron.Output = Sigmoid(sum);
+            neuron.Output =
+                network.Activation(L) == KAVO_ACTIVATION::Clamped ? ReferenceClamp(sum) : Sigmoid(sum);
         }
     }
     const KAVO_LAYER& last = network.Layers[network.LayerCount - 1];
@@ -76,6 +93,8 @@ void ReferenceCopyNetwork(const KAVO_NETWORK& original, KAVO_NETWORK& copy) {
     copy.Build(original.ShapeText);
     copy.PatternCount = original.PatternCount;
     for (int L = 0; L < original.LayerCount; ++L)
+        copy.SetActivation(L, original.Activation(L));
+    for (int L = 0; L < original.LayerCount; ++L)
         for (int n = 0; n < original.Layers[L].NeuronCount; ++n) {
             const KAVO_NEURON& from = original.Layers[L].Neurons[n];
             KAVO_NEURON& to = copy.Layers[L].Neurons[n];
@@ -121,6 +140,7 @@ std::string NetworkDifference(const KAVO_NETWORK& a, const KAVO_NETWORK& b) {
     };
     for (int L = 0; L < a.LayerCount; ++L) {
         if (a.Layers[L].NeuronCount != b.Layers[L].NeuronCount) return "layer " + std::to_string(L) + " sizes differ";
+        if (a.Activation(L) != b.Activation(L)) return "layer " + std::to_string(L) + " activations differ";
         for (int n = 0; n < a.Layers[L].NeuronCount; ++n) {
             const KAVO_NEURON& x = a.Layers[L].Neurons[n];
             const KAVO_NEURON& y = b.Layers[L].Neurons[n];

@@ -26,7 +26,7 @@ ReferenceTrainer::Values ReferenceTrainer::Zeros() const {
 void ReferenceTrainer::Learn(const KAVO_DATA& input, const KAVO_DATA& target, int keepWeights) {
     if (keepWeights == 0) {
         Network.RandomizeWeights();
-        if (Options.Init == LearningInit::FanIn)
+        if (Options.Init != LearningInit::Designed)
             for (int L = 1; L < Network.LayerCount; ++L) {
                 const double limit =
                     4 * std::sqrt(6.0 / (Network.Layers[L - 1].NeuronCount + Network.Layers[L].NeuronCount));
@@ -64,7 +64,8 @@ void ReferenceTrainer::Learn(const KAVO_DATA& input, const KAVO_DATA& target, in
                         e = e + (upper.Delta * upper.Weights[n] + upper.Delta * upper.Bias);
                 }
             }
-            neuron.Delta = o * (1 - o) * e;
+            neuron.Delta =
+                Network.Activation(L) == KAVO_ACTIVATION::Clamped ? ReferenceClampedDelta(o, e) : o * (1 - o) * e;
             std::vector<double>& g = Gradient[L][n];
             for (int k = 0; k < neuron.InputCount; ++k)
                 g[k] = g[k] + neuron.Delta * previous.Neurons[k].Output;

@@ -82,6 +82,58 @@ TEST_F(KernelsTest, EveryKernelSetTrainsTheReferenceBits) {
     }
 }
 
+// Linear (clamped) code and output layers: the forward computation, the error terms with
+// the clamp's rule and the updates give the reference's bits in every set, on the coder's
+// shapes (the coding network's middle and top, the decoding network's top) and odd ones,
+// with weights of +-1 that drive many neurons past 0 and 1 in both directions.
+TEST_F(KernelsTest, EveryKernelSetTrainsClampedLayersToTheReferenceBits) {
+    struct ClampedCase {
+        const char* shape;
+        bool middle;  // the middle layer too (a coding network), else the top only
+        bool clips;   // false: a top layer after an empty one, whose output is its bias alone
+    };
+    const ClampedCase cases[] = {{"12-15-8-15-12", true, true}, {"48-8-48", true, true}, {"8-48", false, true},
+                                 {"8-24-48", false, true},      {"13-5-9-17", true, true}, {"1-33-2", true, true},
+                                 {"5-3-0-2", true, false}};
+    const LearningOptions choices[] = {
+        Options(LearningOptimizer::Adam, 0.01, 4, LearningBackprop::Exact, LearningInit::FanIn),
+        Options(LearningOptimizer::Designed, 0.05, 1, LearningBackprop::Designed, LearningInit::Designed),
+    };
+    for (KAVO_KERNELS kernels : AvailableKernels()) {
+        ASSERT_EQ(SelectKernels(kernels), kernels);
+        for (const LearningOptions& options : choices)
+            for (const ClampedCase& c : cases) {
+                SCOPED_TRACE(std::string(KernelsName(kernels)) + " " + std::string(NameOf(options.Optimizer)) + " " +
+                             c.shape);
+                KAVO_NETWORK fast;
+                fast.Build(c.shape);
+                FillNetwork(fast, 3);
+                ClampMiddleAndTop(fast, c.middle);
+                KAVO_NETWORK plain;
+                ReferenceCopyNetwork(fast, plain);
+                KAVO_TRAINER trainer(fast, options);
+                ReferenceTrainer reference(plain, options);
+                KAVO_DATA input(fast.Layers[0].NeuronCount);
+                KAVO_DATA target(fast.Layers[fast.LayerCount - 1].NeuronCount);
+                Values values(11);
+                int clipped = 0;
+                for (int step = 0; step < 1501; ++step) {
+                    values.FillVector(input);
+                    values.FillVector(target);
+                    trainer.Learn(input, target, 1);
+                    reference.Learn(input, target, 1);
+                    const KAVO_LAYER& top = fast.Layers[fast.LayerCount - 1];
+                    for (int n = 0; n < top.NeuronCount; ++n)
+                        clipped += top.Neurons[n].Output == 0.0 || top.Neurons[n].Output == 1.0;
+                }
+                trainer.Finish();
+                reference.Finish();
+                EXPECT_EQ(NetworkDifference(fast, plain), "");
+                EXPECT_EQ(clipped > 0, c.clips);
+            }
+    }
+}
+
 // Changes and moments whose gradient stays 0 (inputs of 0) shrink at every update until
 // they are flushed to 0, in every set as in the reference; without the flush they would pass
 // through the subnormal numbers.

@@ -401,6 +401,40 @@ TEST_F(NetworkFileTest, SmallerNetworkOverALargerOnesFileKeepsTheSurplusKeys) {
     ExpectLoadedAsSaved(loaded, small);
 }
 
+// Linear layers: named in the file only where a network has them, taken back on loading,
+// emptied when a network without them is saved over such a file; numbers that are not one
+// of the network's layers are passed over, as other values the file cannot mean.
+TEST_F(NetworkFileTest, LinearLayersComeBackAndOnlyWhereThereAreAny) {
+    const std::string path = PathOf("linear.ini");
+    KAVO_NETWORK logistic;
+    logistic.Build("8-5-12");
+    SaveToIni(logistic, path, "", "");
+    EXPECT_EQ(IniFile(path).ReadString(Section, "LinearLayers", "<none>"), "<none>");
+
+    KAVO_NETWORK linear;
+    linear.Build("8-5-12");
+    linear.SetActivation(2, KAVO_ACTIVATION::Clamped);
+    SaveToIni(linear, path, "", "");
+    EXPECT_EQ(IniFile(path).ReadString(Section, "LinearLayers", ""), "2");
+    KAVO_NETWORK loaded;
+    LoadNetwork(loaded, path);
+    EXPECT_EQ(loaded.Activation(1), KAVO_ACTIVATION::Logistic);
+    EXPECT_EQ(loaded.Activation(2), KAVO_ACTIVATION::Clamped);
+
+    SaveToIni(logistic, path, "", "");
+    LoadNetwork(loaded, path);
+    EXPECT_FALSE(loaded.HasClampedLayers());
+
+    {
+        IniFile ini(path);
+        ini.WriteString(Section, "LinearLayers", "7,1,x,-1");
+        ini.UpdateFile();
+    }
+    LoadNetwork(loaded, path);
+    EXPECT_EQ(loaded.Activation(1), KAVO_ACTIVATION::Clamped);
+    EXPECT_EQ(loaded.Activation(2), KAVO_ACTIVATION::Logistic);
+}
+
 TEST_F(NetworkFileTest, BadFilesNeverBreakTheCallersNetwork) {
     std::string binary;
     std::mt19937 bytes(7);

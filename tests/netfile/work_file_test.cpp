@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/kavo_network.h"
 #include "network_bits.h"
@@ -234,6 +235,77 @@ TEST_F(WorkFile, LearningChoicesComeBackAndOlderFilesLearnAsDesigned) {
             EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
         }
         EXPECT_EQ(back, before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<KAVO_ACTIVATION> Activations(const KAVO_NETWORK& network) {
+    std::vector<KAVO_ACTIVATION> activations;
+    for (int L = 0; L < network.LayerCount; ++L)
+        activations.push_back(network.Activation(L));
+    return activations;
+}
+
+// Linear layers: the choice and each network's linear layers come back; a file without them
+// (every file before them) opens with logistic layers; a layer that is not one of the
+// network's refuses the file.
+TEST_F(WorkFile, LinearLayersComeBackAndOlderFilesHaveNone) {
+    settings.Learning.Linear = true;
+    settings.Learning.Init = LearningInit::Pca;
+    encoding.SetActivation(2, KAVO_ACTIVATION::Clamped);
+    encoding.SetActivation(4, KAVO_ACTIVATION::Clamped);
+    decoding.SetActivation(2, KAVO_ACTIVATION::Clamped);
+    SaveWork(PathOf("w.kavo"), settings, encoding, decoding);
+    const std::string good = ReadFile(PathOf("w.kavo"));
+    EXPECT_NE(good.find("\nLinear=1"), std::string::npos);
+    WorkSettings back;
+    KAVO_NETWORK encodingBack, decodingBack;
+    LoadWork(PathOf("w.kavo"), back, encodingBack, decodingBack);
+    EXPECT_EQ(back, settings);
+    EXPECT_EQ(Activations(encodingBack), Activations(encoding));
+    EXPECT_EQ(Activations(decodingBack), Activations(decoding));
+    EXPECT_EQ(NetworkBits(encodingBack), NetworkBits(encoding));
+
+    // Without the keys, as files before them: logistic layers; the start from the baseline
+    // without them is not a choice the options take.
+    std::string older = good;
+    for (const char* key : {"Linear=", "LinearLayers=", "LinearLayers="}) {
+        const std::size_t at = older.find(std::string("\n") + key);
+        ASSERT_NE(at, std::string::npos) << key;
+        older.erase(at, older.find('\n', at + 1) - at);
+    }
+    WriteFile(PathOf("older.kavo"), Replaced(older, "Init=pca", "Init=fanin"));
+    LoadWork(PathOf("older.kavo"), back, encodingBack, decodingBack);
+    EXPECT_FALSE(back.Learning.Linear);
+    EXPECT_FALSE(encodingBack.HasClampedLayers());
+    EXPECT_FALSE(decodingBack.HasClampedLayers());
+
+    const struct {
+        std::string Content;
+        const char* Fault;
+    } bad[] = {
+        {Replaced(good, "LinearLayers=2,4", "LinearLayers=2,5"), "LinearLayers má chybnou"},
+        {Replaced(good, "LinearLayers=2,4", "LinearLayers=0"), "LinearLayers má chybnou"},
+        {Replaced(good, "LinearLayers=2,4", "LinearLayers=2,"), "LinearLayers má chybnou"},
+        {Replaced(good, "Linear=1", "Linear=yes"), "Linear má chybnou"},
+        {older, "Init má chybnou"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.Fault);
+        WriteFile(PathOf("bad.kavo"), c.Content);
+        EXPECT_THROW(
+            {
+                try {
+                    LoadWork(PathOf("bad.kavo"), back, encodingBack, decodingBack);
+                } catch (const std::runtime_error& error) {
+                    EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
+                    throw;
+                }
+            },
+            std::runtime_error);
     }
 }
 

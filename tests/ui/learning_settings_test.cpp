@@ -64,6 +64,33 @@ TEST_F(LearningSettings, TheRecommendedSetIsTakenRememberedAndCancelKeepsTheOld)
     EXPECT_EQ(form->ReadPassSettings().Learning, RecommendedLearning());
 }
 
+// The linear layers' box and the start from the linear baseline: OK refuses the start without
+// the linear layers (saying why, in the dialog), takes both together, and they are remembered.
+TEST_F(LearningSettings, TheStartFromTheBaselineWantsLinearLayers) {
+    InDialog(
+        [](QDialog& dialog) {
+            auto* linear = dialog.findChild<QCheckBox*>("CheckLinear");
+            auto* init = dialog.findChild<QComboBox*>("ComboInit");
+            auto* fault = dialog.findChild<QLabel*>("LabelLearningFault");
+            auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            ASSERT_NE(linear, nullptr);
+            ASSERT_NE(fault, nullptr);
+            EXPECT_FALSE(linear->isChecked());
+            init->setCurrentIndex(init->findData(QStringLiteral("pca")));
+            ok->click();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(fault->isHidden());
+            EXPECT_NE(fault->text().indexOf(QStringLiteral("lineární")), -1);
+            linear->setChecked(true);
+            ok->click();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        },
+        true);
+    EXPECT_TRUE(form->Learning.Linear);
+    EXPECT_EQ(form->Learning.Init, LearningInit::Pca);
+    EXPECT_EQ(RememberedLearning(), form->Learning);
+}
+
 // A 4 x 4 block coder collapses by the designed rule on a photograph (from these weights
 // within two cycles) and learns by the recommended one: the status bar says so after the
 // first and is quiet after the second.
