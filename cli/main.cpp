@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -73,6 +74,7 @@ struct SearchOptionTexts {
     std::string Time = "10m";
     int Jobs = 0;  // 0: every core
     std::optional<std::string> Seed;
+    std::string Strategy = "halving";
 };
 
 SearchSetup CheckedSearch(const SearchOptionTexts& texts) {
@@ -83,6 +85,9 @@ SearchSetup CheckedSearch(const SearchOptionTexts& texts) {
     const auto time = ParseDuration(texts.Time);
     if (!time) throw UsageError("--time: čekám kladný čas, např. 90s, 10m nebo 1h, ne „" + texts.Time + "“.");
     setup.BudgetSeconds = *time;
+    if (texts.Strategy != "halving" && texts.Strategy != "random")
+        throw UsageError("--strategy: čekám halving nebo random, ne „" + texts.Strategy + "“.");
+    setup.Strategy = texts.Strategy == "random" ? SearchStrategy::Random : SearchStrategy::Halving;
     if (texts.Jobs < 0) throw UsageError("--jobs: počet úloh musí být aspoň 1.");
     setup.Jobs = texts.Jobs > 0 ? texts.Jobs : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     if (texts.Seed) {
@@ -181,7 +186,8 @@ int main(int argc, char** argv) {
 
     SearchOptionTexts searchTexts;
     CLI::App* search = app.add_subcommand(
-        "search", "hledá nastavení kodéru (blok, tvar, bity, úrovně, cykly) pro cílové bity na bod v daném čase");
+        "search",
+        "hledá nastavení kodéru (blok, tvar, bity, úrovně, učení, kódování, cykly) pro cílové bity na bod v daném čase");
     search->add_option("IN", input, "obrázek BMP nebo JPEG")->required();
     search->add_option("--bpp", searchTexts.Rates, "cílové bity na bod oddělené čárkou")->capture_default_str();
     search->add_option("--time", searchTexts.Time, "čas hledání: sekundy, nebo s příponou s, m, h")
@@ -189,8 +195,14 @@ int main(int argc, char** argv) {
     search->add_option("--jobs", searchTexts.Jobs, "pokusy učené najednou (výchozí: všechna jádra)")
         ->check(CLI::Range(1, 4096));
     search->add_option("--seed", searchTexts.Seed, "pořadí a počátky pokusů; bez něj z hodin");
+    search->add_option("--strategy", searchTexts.Strategy,
+                       "halving (postupné půlení na cyklech) nebo random (prosté náhodné hledání, pro srovnání)")
+        ->capture_default_str();
     bool searchJson = false;
     search->add_flag("--json", searchJson, "místo textu objekt JSON");
+    std::optional<std::string> bestFolder;
+    search->add_option("--save-best", bestFolder,
+                       "zapsat soubor nejlepšího pokusu každého cíle do složky (pod jménem z jeho příkazu)");
 
     try {
         app.parse(argc, argv);
@@ -218,7 +230,10 @@ int main(int argc, char** argv) {
             const SweepResult result = SweepCommand(input, CheckedSweep(coder, bitsRange, retrain));
             std::cout << (json ? SweepJson(result.Rows).dump(2) + "\n" : SweepCsv(result.Rows, input));
         } else if (search->parsed()) {
-            const nlohmann::ordered_json result = SearchCommand(input, CheckedSearch(searchTexts));
+            // Checked before the search, which may take hours, rather than when its files are written.
+            if (bestFolder && !std::filesystem::is_directory(*bestFolder))
+                throw UsageError("--save-best: složka „" + *bestFolder + "“ neexistuje.");
+            const nlohmann::ordered_json result = SearchCommand(input, CheckedSearch(searchTexts), bestFolder);
             std::cout << (searchJson ? result.dump(2) + "\n" : SearchText(result));
         }
     } catch (const UsageError& e) {

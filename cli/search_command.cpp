@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "atomicfile/atomic_file.h"
 #include "cli/progress_bar.h"
 #include "pictureio/picture_loader.h"
 #include "text/csv.h"
@@ -26,9 +27,11 @@ nlohmann::ordered_json TrialJson(const SearchTrial& trial) {
     json["net"] = trial.Setup.Net;
     json["bits"] = trial.Setup.Bits;
     json["levels"] = LevelsName(trial.Setup.Levels);
-    json["learning"] = trial.Setup.Learning.IsDesigned()                      ? "designed"
-                       : trial.Setup.Learning == RecommendedLearning() ? "recommended"
-                                                                       : "custom";
+    json["learning"] = LearningName(trial.Setup.Learning);
+    json["coder"] = CoderName(trial.Setup.Coding.Coder);
+    json["weights"] = PrecisionName(trial.Setup.Coding.Weights);
+    json["search"] = trial.Setup.Coding.Search;
+    json["lambda"] = trial.Setup.Coding.Lambda;
     json["cycles"] = trial.Setup.Cycles;
     json["seed"] = trial.Setup.Seed;
     json["bytes"] = trial.Point.Bytes;
@@ -81,16 +84,28 @@ std::string LearningArguments(const LearningOptions& options) {
            " --backprop " + std::string(NameOf(options.Backprop)) + (options.Linear ? " --linear" : "");
 }
 
+// The coding options that make `choices` (nothing for the defaults).
+std::string CodingArguments(const CodingChoices& choices) {
+    std::string out;
+    if (choices.Coder != CoderKind::Network) out += " --coder " + std::string(CoderName(choices.Coder));
+    if (choices.Weights != WeightPrecision::F64) out += " --weights " + std::string(PrecisionName(choices.Weights));
+    if (choices.Search) out += " --search";
+    if (choices.Search && choices.Lambda != 0) out += " --lambda " + ExactText(choices.Lambda);
+    return out;
+}
+
 std::string EncodeCommandLine(const std::string& picture, const std::string& output, const CoderSetup& setup) {
     // Names that begin with a dash come after "--", where no option is looked for.
     const bool dash = picture.starts_with('-') || output.starts_with('-');
     return "kavobitmap encode --block " + BlockText(setup) + " --net " + setup.Net + " --bits " +
            std::to_string(setup.Bits) + " --cycles " + std::to_string(setup.Cycles) + " --seed " +
            std::to_string(setup.Seed) + " --levels " + LevelsName(setup.Levels) + LearningArguments(setup.Learning) +
+           CodingArguments(setup.Coding) +
            (dash ? " -- " : " ") + ShellWord(picture) + " " + ShellWord(output);
 }
 
-nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSetup& setup) {
+nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSetup& setup,
+                                     const std::optional<std::string>& bestFolder) {
     const Picture source = LoadPictureFile(picture);
     ProgressBar bar("hledání");
     SearchControl control;
@@ -110,7 +125,7 @@ nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSet
     json["budget_seconds"] = setup.BudgetSeconds;
     json["jobs"] = setup.Jobs;
     json["seconds"] = result.Seconds;
-    json["strategy"] = {{"name", "successive halving on cycles"},
+    json["strategy"] = {{"name", setup.Strategy == SearchStrategy::Random ? "random" : "successive halving on cycles"},
                         {"candidates", setup.Candidates},
                         {"first_cycles", setup.FirstCycles},
                         {"growth", setup.Growth}};
@@ -129,7 +144,13 @@ nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSet
         } else {
             const SearchTrial& trial = result.Trials[static_cast<std::size_t>(best)];
             item["trial"] = best;
-            item["command"] = EncodeCommandLine(picture, stem + "-" + RateText(target) + "bpp.kvb", trial.Setup);
+            const std::string output = stem + "-" + RateText(target) + "bpp.kvb";
+            item["command"] = EncodeCommandLine(picture, output, trial.Setup);
+            if (bestFolder) {
+                const std::string path = (std::filesystem::path(*bestFolder) / output).string();
+                SaveFileAtomically(path, trial.File);
+                item["file"] = path;
+            }
             for (const ReferenceCodec codec : AllReferenceCodecs)
                 item[CodecKey(codec)] = PointJson(MeasureReference(codec, source, trial.Point.Bytes));
         }
@@ -141,12 +162,16 @@ nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSet
 
 std::string SearchText(const nlohmann::ordered_json& search) {
     const auto table = [&](const std::vector<std::size_t>& indices) {
-        std::string out = "bracket,round,block,net,bits,levels,cycles,seed,bytes,bpp,psnr,ssim,seconds\n";
+        std::string out = "bracket,round,block,net,bits,levels,learning,coder,weights,lambda,cycles,seed,bytes,bpp,"
+                          "psnr,ssim,seconds\n";
         for (const std::size_t i : indices) {
             const auto& t = search["trials"][i];
             out += t["bracket"].dump() + "," + t["round"].dump() + "," + t["block"].get<std::string>() + "," +
                    t["net"].get<std::string>() + "," + t["bits"].dump() + "," + t["levels"].get<std::string>() +
-                   "," + t["cycles"].dump() + "," + t["seed"].dump() + "," + t["bytes"].dump() + "," +
+                   "," + t["learning"].get<std::string>() + "," + t["coder"].get<std::string>() + "," +
+                   t["weights"].get<std::string>() + "," +
+                   (t["search"].get<bool>() ? ExactText(t["lambda"].get<double>()) : std::string("off")) + "," +
+                   t["cycles"].dump() + "," + t["seed"].dump() + "," + t["bytes"].dump() + "," +
                    Fixed(t["bpp"], 4) + "," + Fixed(t["psnr"], 4) + "," + Fixed(t["ssim"], 6) + "," +
                    Fixed(t["seconds"], 3) + "\n";
         }

@@ -5,16 +5,20 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "compare/search.h"
 
 // Runs the search and describes it: "picture", "width", "height", "seed", "budget_seconds",
 // "jobs", "seconds", "strategy", "trials" (each: bracket, round, block, net, bits, levels,
-// cycles, seed, bytes, bpp, psnr, ssim, seconds), "front" (indices of trials), "targets"
-// (each: bpp, trial (null when no trial is that small), command, and the codecs at the
-// trial's size), "bjontegaard".
-nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSetup& setup);
+// learning, coder, weights, search, lambda, cycles, seed, bytes, bpp, psnr, ssim, seconds),
+// "front" (indices of trials), "targets" (each: bpp, trial (null when no trial is that
+// small), command, and the codecs at the trial's size), "bjontegaard". With `bestFolder`,
+// each target's best trial's file is written there under the name its command gives (the
+// target's "file"), to compare with what the command writes.
+nlohmann::ordered_json SearchCommand(const std::string& picture, const SearchSetup& setup,
+                                     const std::optional<std::string>& bestFolder = std::nullopt);
 
 // The same as text: the trials and the front as CSV tables, then the targets and the deltas.
 std::string SearchText(const nlohmann::ordered_json& search);

@@ -29,6 +29,7 @@ struct CodingChoices {
     bool AreDefault() const {
         return Weights == WeightPrecision::F64 && Coder == CoderKind::Network && !Search;
     }
+    bool operator==(const CodingChoices&) const = default;
 };
 
 // "f64", "f32", "f16", "q8"; "network", "pca": as the command line and eval's JSON name them.

@@ -102,13 +102,18 @@ private:
         KAVO_NETWORK encoding, decoding;
         TrainControl control;
         control.Stop = &stop;
-        if (TrainCoder(trial.Setup, source_, encoding, decoding, {}, control).Stopped) return std::nullopt;
-        const CoderMeasures measures = MeasureCoder(encoding, decoding, source_, PassSettingsOf(trial.Setup));
+        if (!Trains(trial.Setup))
+            BuildCoder(trial.Setup, encoding, decoding);
+        else if (TrainCoder(trial.Setup, source_, encoding, decoding, {}, control).Stopped)
+            return std::nullopt;
+        CoderMeasures measures =
+            MeasureCoder(encoding, decoding, source_, PassSettingsOf(trial.Setup), trial.Setup.Coding);
         trial.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
         trial.Point.Bytes = static_cast<std::int64_t>(measures.File.size());
         trial.Point.Bpp = measures.FileBpp;
         trial.Point.Psnr = measures.Psnr;
         trial.Point.Ssim = measures.Ssim;
+        trial.File = std::move(measures.File);
         const std::lock_guard<std::mutex> lock(lock_);
         ++trialsDone_;
         if (control_.TrialDone) control_.TrialDone(trial, trialsDone_);
@@ -165,6 +170,21 @@ std::vector<std::size_t> BestOf(const std::vector<SearchTrial>& trials, std::siz
     return order;
 }
 
+// The rounds of a bracket of the halving: from all candidates down to one.
+int HalvingRounds(const SearchSetup& setup) {
+    int rounds = 1;
+    for (int count = setup.Candidates; count > 1; count = (count + setup.Growth - 1) / setup.Growth)
+        ++rounds;
+    return rounds;
+}
+
+int CyclesOfRound(const SearchSetup& setup, int round) {
+    int cycles = setup.FirstCycles;
+    for (int i = 0; i < round; ++i)
+        cycles *= setup.Growth;
+    return cycles;
+}
+
 }  // namespace
 
 SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const SearchControl& control) {
@@ -191,10 +211,20 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
             trial.Bracket = bracket;
             planned.push_back(trial);
         }
+        if (setup.Strategy == SearchStrategy::Random) {
+            // Each candidate once, for cycles drawn from those the halving would give.
+            for (SearchTrial& trial : planned) {
+                const int round = static_cast<int>(Draw(random, static_cast<std::size_t>(HalvingRounds(setup))));
+                trial.Setup.Cycles = Trains(trial.Setup) ? CyclesOfRound(setup, round) : 0;
+            }
+            for (auto& trial : runner.Run(planned, setup.Jobs))
+                if (trial) result.Trials.push_back(std::move(*trial));
+            continue;
+        }
         int cycles = setup.FirstCycles;
         for (int round = 0; !planned.empty(); ++round) {
             for (SearchTrial& trial : planned) {
-                trial.Setup.Cycles = cycles;
+                trial.Setup.Cycles = Trains(trial.Setup) ? cycles : 0;
                 trial.Round = round;
             }
             std::vector<SearchTrial> done;
@@ -203,9 +233,11 @@ SearchResult RunSearch(const SearchSetup& setup, const Picture& source, const Se
             result.Trials.insert(result.Trials.end(), done.begin(), done.end());
             if (done.size() <= 1 || runner.OutOfTime()) break;
             planned.clear();
+            // The best go on, but the linear baseline's trials among them, fitted once and for
+            // all, have nothing to gain from more cycles: the time goes to the next bracket.
             const std::size_t keep = (done.size() + setup.Growth - 1) / setup.Growth;
             for (const std::size_t i : BestOf(done, keep, setup.TargetBpp))
-                planned.push_back(done[i]);
+                if (Trains(done[i].Setup)) planned.push_back(done[i]);
             cycles *= setup.Growth;
         }
     }

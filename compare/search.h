@@ -11,9 +11,11 @@
 // rate-distortion front, then nearness to a target rate) is trained again from its seed for
 // three times the cycles, and so on until one is left. Each round costs about as much as the
 // first, so a bracket spends its time evenly between looking wide and training the promising
-// settings long. Brackets follow one another until the budget ends; the trials under way
-// then are stopped and left out. Every trial trains from its seed, so `kavobitmap encode`
-// with its settings gives the same file.
+// settings long. The linear baseline (`--coder pca`) is fitted, not trained: its trials take
+// no cycles and rank with the others, but one among the best third is not run again, which
+// leaves its share of the next round's time to the brackets after. Brackets follow one
+// another until the budget ends; the trials under way then are stopped and left out. Every
+// trial trains from its seed, so `kavobitmap encode` with its settings gives the same file.
 #pragma once
 
 #include <atomic>
@@ -26,7 +28,13 @@
 #include "compare/search_space.h"
 #include "compare/sweep.h"
 
+// Halving is the search's own strategy; Random, the plain random search to measure it
+// against: the same candidates, each trained once for cycles drawn from those the halving's
+// rounds give (1, 3, 9 or 27 by default), on the same budget.
+enum class SearchStrategy { Halving, Random };
+
 struct SearchSetup {
+    SearchStrategy Strategy = SearchStrategy::Halving;
     std::vector<double> TargetBpp = {0.5, 1, 2};
     double BudgetSeconds = 600;
     int Jobs = 1;            // trials trained at once, each on its own thread
@@ -40,6 +48,7 @@ struct SearchSetup {
 struct SearchTrial {
     CoderSetup Setup;
     RatePoint Point;  // the file's bytes and bpp, PSNR, SSIM
+    std::vector<std::uint8_t> File;  // the compressed file, as `kavobitmap encode` with the setup writes it
     double Seconds = 0;  // training and coding
     int Bracket = 0;
     int Round = 0;
@@ -69,6 +78,6 @@ std::vector<BaselineDelta> FrontDeltas(const SearchResult& result, const Picture
 
 // Trials as CSV: a header line, then one line per index of `indices` (into `trials`), each
 // beginning with `picture`; numbers with "." whatever the locale, an exact picture's PSNR
-// as "inf", the shape always quoted.
+// as "inf", the shape always quoted, the code search as its lambda or "off".
 std::string SearchTrialsCsv(const std::vector<SearchTrial>& trials, const std::vector<std::size_t>& indices,
                             std::string_view picture);

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
+
+#include "codec/stored_values.h"
 
 namespace {
 
@@ -16,6 +19,14 @@ int WholeOr(std::string_view text, int fallback) {
 }
 
 int ParseNumber(const std::string& text) { return WholeOr(text, 0); }
+
+double ParseLambda(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value >= 0))
+        throw std::invalid_argument("chybná váha bitů hledání kódu.");
+    return value;
+}
 
 }  // namespace
 
@@ -53,13 +64,22 @@ double ExpectedBpp(const CoderSetup& setup, int width, int height) {
         if (dash == std::string::npos) break;
         begin = dash + 1;
     }
-    double parameters = 0;
-    for (std::size_t i = 1; i < sizes.size(); ++i)
-        parameters += (sizes[i - 1] + 1.0) * sizes[i];
+    // The linear baseline's decoder goes straight from the code to the block's values.
+    if (setup.Coding.Coder == CoderKind::Pca) sizes = {sizes.front(), setup.BlockX * setup.BlockY * 3};
+    const double decoderBits =
+        8.0 * static_cast<double>(StoredValueBytes(sizes, setup.Coding.Weights, std::numeric_limits<std::int64_t>::max()));
     const double pixels = static_cast<double>(width) * height;
     const double blocks = std::ceil(width / static_cast<double>(setup.BlockX)) *
                           std::ceil(height / static_cast<double>(setup.BlockY));
-    return (blocks * sizes.front() * setup.Bits + parameters * 64) / pixels;
+    return (blocks * sizes.front() * setup.Bits + decoderBits) / pixels;
+}
+
+bool Trains(const CoderSetup& setup) { return setup.Coding.Coder == CoderKind::Network; }
+
+const char* LearningName(const LearningOptions& options) {
+    if (options.IsDesigned()) return "designed";
+    if (options == RecommendedLearning()) return "recommended";
+    return "custom";
 }
 
 const std::vector<SearchDimension>& SearchSpace() {
@@ -82,6 +102,38 @@ const std::vector<SearchDimension>& SearchSpace() {
         {"learning", {"designed", "recommended"},
          [](CoderSetup& s, const std::string& v) {
              s.Learning = v == "recommended" ? RecommendedLearning() : LearningOptions{};
+         }},
+        // Linear code and output layers beside the designed rule (the recommended set has them).
+        {"linear", {"off", "on"},
+         [](CoderSetup& s, const std::string& v) {
+             if (s.Learning != RecommendedLearning()) s.Learning.Linear = v == "on";
+         }},
+        // Linear layers may start from the linear baseline's components (the recommended set does).
+        {"init", {"designed", "pca"},
+         [](CoderSetup& s, const std::string& v) {
+             if (s.Learning.Linear && s.Learning != RecommendedLearning())
+                 s.Learning.Init = v == "pca" ? LearningInit::Pca : LearningInit::Designed;
+         }},
+        // The decoder's precision in the file: f16 and q8 mostly make the file smaller for nothing.
+        {"weights", {"f64", "f32", "f16", "q8"},
+         [](CoderSetup& s, const std::string& v) { s.Coding.Weights = ParsePrecision(v).value_or(WeightPrecision::F64); }},
+        // The code search, off or with a few weights of the bits against the squared error.
+        {"search", {"off", "0", "10", "30"},
+         [](CoderSetup& s, const std::string& v) {
+             s.Coding.Search = v != "off";
+             s.Coding.Lambda = s.Coding.Search ? ParseLambda(v) : 0;
+         }},
+        // The networks, or the linear baseline. The baseline learns nothing and takes only the
+        // code size from the shape, so its setting says so: the code layer alone, the designed
+        // learning (and no cycles, which the search gives it).
+        {"coder", {"network", "pca"},
+         [](CoderSetup& s, const std::string& v) {
+             s.Coding.Coder = ParseCoder(v).value_or(CoderKind::Network);
+             if (s.Coding.Coder != CoderKind::Pca) return;
+             const CoderShapes shapes = ShapesOf(s);
+             s.Net = std::to_string(s.BlockX * s.BlockY * 3) + "-" +
+                     shapes.Decoding.substr(0, shapes.Decoding.find('-'));
+             s.Learning = LearningOptions{};
          }},
     };
     return space;

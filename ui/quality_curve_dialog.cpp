@@ -2,13 +2,9 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,24 +12,17 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
-#include <QValueAxis>
 #include <algorithm>
-#include <cmath>
-#include <iterator>
-#include <optional>
 #include <vector>
 
-#include "atomicfile/atomic_file.h"
 #include "text/numbers.h"
-#include "ui/chart_range.h"
 #include "ui/compressed_commands.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
-#include "ui/file_dialog.h"
-#include "ui/file_names.h"
 #include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
+#include "ui/rate_chart_table.h"
 #include "ui/picture_measures.h"
 #include "ui/workers/sweep_runner.h"
 
@@ -96,20 +85,14 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     QSettings settings;
     firstBits_ = spin("SpinFirstBits", std::clamp(settings.value(FirstBitsKey, 1).toInt(), 1, 8));
     lastBits_ = spin("SpinLastBits", std::clamp(settings.value(LastBitsKey, 8).toInt(), 1, 8));
-    const auto button = [this](const char* name, const QString& text) {
-        auto* made = new QPushButton(text, this);
-        made->setObjectName(QString::fromLatin1(name));
-        made->setAutoDefault(false);
-        return made;
-    };
     baseline_ = new QCheckBox(QStringLiteral("i lineární základ (PCA)"), this);
     baseline_->setObjectName(QStringLiteral("CheckPcaBaseline"));
     baseline_->setToolTip(QStringLiteral("Vedle sítí hlavní komponenty bloků se stejným kódem, bity a entropickým kódérem"));
     baseline_->setChecked(!pcaCoder_ && settings.value(BaselineKey, false).toBool());
     baseline_->setEnabled(!pcaCoder_);
-    start_ = button("ButtonStart", QStringLiteral("Spustit"));
-    cancel_ = button("ButtonCancel", QStringLiteral("Zrušit"));
-    saveCsv_ = button("ButtonSaveCsv", QStringLiteral("Uložit CSV…"));
+    start_ = DialogButton(this, "ButtonStart", QStringLiteral("Spustit"));
+    cancel_ = DialogButton(this, "ButtonCancel", QStringLiteral("Zrušit"));
+    saveCsv_ = DialogButton(this, "ButtonSaveCsv", QStringLiteral("Uložit CSV…"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressSweep"));
     state_ = new QLabel(this);
@@ -126,26 +109,10 @@ TQualityCurveDialog::TQualityCurveDialog(TFormBase& form, QWidget* parent, int t
     controls->addWidget(saveCsv_);
     layout->addLayout(controls);
 
-    auto* content = new QHBoxLayout;
-    chart_ = new QChart;
-    chart_->setTitle(QStringLiteral("PSNR podle bitů na bod"));
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    auto* view = new QChartView(chart_, this);
-    view->setObjectName(QStringLiteral("QualityChartView"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(420, 320);
-    content->addWidget(view, 1);
-    table_ = new QTableWidget(0, static_cast<int>(Columns.size()), this);
-    table_->setObjectName(QStringLiteral("TableSweep"));
-    table_->setHorizontalHeaderLabels(Columns);
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setMinimumWidth(420);
-    content->addWidget(table_, 1);
-    layout->addLayout(content, 1);
-
-    saveDialog_ = new TFileDialog(TFileDialog::Kind::Save, QStringLiteral("SaveDialogQualityCurve"), this);
-    saveDialog_->Filter = "Soubory CSV (*.csv)|*.csv";
+    results_ = new TRateChartTable({QStringLiteral("PSNR podle bitů na bod"), QStringLiteral("QualityChartView"),
+                                    QStringLiteral("TableSweep"), QStringLiteral("SaveDialogQualityCurve")},
+                                   Columns, this);
+    layout->addWidget(results_, 1);
 
     connect(runner_, &TSweepRunner::RowAdded, this, [this](int index) { AddRow(index); });
     connect(runner_, &TSweepRunner::Finished, this, [this] { Finished(); });
@@ -169,11 +136,12 @@ void TQualityCurveDialog::Start() {
     std::vector<CoderKind> coders = {pcaCoder_ ? CoderKind::Pca : CoderKind::Network};
     if (beside) coders.push_back(CoderKind::Pca);
     runner_->SetCoding(runner_->Choices(), coders);
-    table_->setRowCount(0);
+    QTableWidget* table = results_->Table();
+    table->setRowCount(0);
     QStringList columns = Columns;
     if (beside) columns << CoderColumn;
-    table_->setColumnCount(static_cast<int>(columns.size()));
-    table_->setHorizontalHeaderLabels(columns);
+    table->setColumnCount(static_cast<int>(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
     progress_->setRange(0, (last - first + 1) * static_cast<int>(coders.size()));
     progress_->setValue(0);
     state_->setText(QStringLiteral("Probíhá…"));
@@ -185,15 +153,11 @@ void TQualityCurveDialog::Start() {
 }
 
 void TQualityCurveDialog::AddRow(int index) {
-    table_->insertRow(index);
+    results_->Table()->insertRow(index);
     const SweepRow& row = runner_->Rows()[static_cast<std::size_t>(index)];
     QStringList texts = RowTexts(row);
-    if (table_->columnCount() > Columns.size()) texts << CoderText(row.Kind);
-    for (int column = 0; column < texts.size(); ++column) {
-        auto* item = new QTableWidgetItem(texts[column]);
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table_->setItem(index, column, item);
-    }
+    if (results_->Table()->columnCount() > Columns.size()) texts << CoderText(row.Kind);
+    results_->SetRow(index, texts);
     progress_->setValue(static_cast<int>(runner_->Rows().size()));
     Redraw();
 }
@@ -210,60 +174,33 @@ void TQualityCurveDialog::Finished() {
 }
 
 void TQualityCurveDialog::SaveCsv() {
-    if (runner_->Running() || runner_->Rows().empty() || !saveDialog_->Execute()) return;
-    saveDialog_->FileName = ChangeFileExt(saveDialog_->FileName, ".csv");
-    const std::string csv = SweepCsv(runner_->Rows(), pictureName_);
-    SaveFileAtomically(saveDialog_->FileName, csv);
+    if (runner_->Running() || runner_->Rows().empty()) return;
+    results_->SaveCsv(SweepCsv(runner_->Rows(), pictureName_));
 }
 
+// The coder's own line (the networks', or the baseline's when it codes), the baseline beside
+// the networks when asked for, then one for each reference codec at the sizes of the coder's
+// own rows.
 void TQualityCurveDialog::Redraw() {
-    chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes()) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
-    auto* bpp = new QValueAxis;
-    bpp->setTitleText(QStringLiteral("bpp"));
-    auto* psnr = new QValueAxis;
-    psnr->setTitleText(QStringLiteral("PSNR dB"));
-    chart_->addAxis(bpp, Qt::AlignBottom);
-    chart_->addAxis(psnr, Qt::AlignLeft);
-    ChartRange bppRange, psnrRange;
-    // The coder's own line (the networks', or the baseline's when it codes), the baseline
-    // beside the networks when asked for, then one for each reference codec at the sizes of
-    // the coder's own rows.
     const CoderKind own = pcaCoder_ ? CoderKind::Pca : CoderKind::Network;
+    const auto coderLine = [this](const QString& name, CoderKind kind) {
+        RateLine line{name, {}};
+        for (const SweepRow& row : runner_->Rows())
+            if (row.Kind == kind) line.Points.push_back(row.Coder);
+        return line;
+    };
+    std::vector<RateLine> lines = {
+        coderLine(pcaCoder_ ? QStringLiteral("KavoBitmap PCA") : QStringLiteral("KavoBitmap"), own)};
     const bool beside = std::any_of(runner_->Rows().begin(), runner_->Rows().end(),
                                     [own](const SweepRow& row) { return row.Kind != own; });
-    struct Line {
-        QString Name;
-        std::optional<ReferenceCodec> Codec;
-        CoderKind Rows;
-    };
-    std::vector<Line> lines = {{pcaCoder_ ? QStringLiteral("KavoBitmap PCA") : QStringLiteral("KavoBitmap"),
-                                std::nullopt, own}};
-    if (beside) lines.push_back({QStringLiteral("PCA"), std::nullopt, CoderKind::Pca});
-    for (const ReferenceCodec codec : AllReferenceCodecs)
-        lines.push_back({QString::fromLatin1(CodecName(codec)), codec, own});
-    for (const Line& line : lines) {
-        auto* series = new QLineSeries;
-        series->setName(line.Name);
-        series->setPointsVisible(true);
-        for (const SweepRow& row : runner_->Rows()) {
-            if (row.Kind != line.Rows) continue;
-            const RatePoint& point = line.Codec ? row.Reference(*line.Codec) : row.Coder;
-            // An exact picture's infinite PSNR has no place on the axis.
-            if (!std::isfinite(point.Psnr) || !std::isfinite(point.Bpp)) continue;
-            series->append(point.Bpp, point.Psnr);
-            bppRange.Take(point.Bpp);
-            psnrRange.Take(point.Psnr);
-        }
-        chart_->addSeries(series);
-        series->attachAxis(bpp);
-        series->attachAxis(psnr);
+    if (beside) lines.push_back(coderLine(QStringLiteral("PCA"), CoderKind::Pca));
+    for (const ReferenceCodec codec : AllReferenceCodecs) {
+        RateLine line{QString::fromLatin1(CodecName(codec)), {}};
+        for (const SweepRow& row : runner_->Rows())
+            if (row.Kind == own) line.Points.push_back(row.Reference(codec));
+        lines.push_back(std::move(line));
     }
-    SetAxisRange(bpp, bppRange, 0, 1);
-    SetAxisRange(psnr, psnrRange, 0, 1);
+    results_->Draw(lines);
 }
 
 void InstallQualityCurve(TMainWindow& frame) {

@@ -8,16 +8,14 @@
 #include <QDialog>
 #include <string>
 
-class QChart;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
-class TFileDialog;
 class TFormBase;
 class TMainWindow;
+class TRateChartTable;
 class TSweepRunner;
 
 class TQualityCurveDialog : public QDialog {
@@ -50,9 +48,7 @@ private:
     QPushButton* saveCsv_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
-    QTableWidget* table_ = nullptr;
-    QChart* chart_ = nullptr;
-    TFileDialog* saveDialog_ = nullptr;
+    TRateChartTable* results_ = nullptr;
 };
 
 // Adds the menu Nástroje with its command Křivka kvality… (ActionQualityCurve).

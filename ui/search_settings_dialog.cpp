@@ -2,39 +2,30 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QChart>
-#include <QChartView>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
-#include <QValueAxis>
 #include <algorithm>
-#include <cmath>
 
-#include "atomicfile/atomic_file.h"
 #include "compare/bjontegaard.h"
 #include "compare/rate_front.h"
 #include "text/numbers.h"
-#include "ui/chart_range.h"
+#include "ui/coding_choices_dialog.h"
 #include "ui/controls.h"
 #include "ui/error_display.h"
-#include "ui/file_dialog.h"
 #include "ui/learning_settings.h"
-#include "ui/file_names.h"
 #include "ui/form_base.h"
 #include "ui/handler_guard.h"
 #include "ui/main_window.h"
+#include "ui/rate_chart_table.h"
 #include "ui/picture_measures.h"
 #include "ui/search_settings_runner.h"
 
@@ -42,10 +33,14 @@ namespace {
 
 const QString BudgetKey = QStringLiteral("SearchSettings/BudgetSeconds");
 
-const QStringList Columns = {QStringLiteral("Blok"),  QStringLiteral("Síť"),    QStringLiteral("Bity"),
-                             QStringLiteral("Úrovně"), QStringLiteral("Cykly"), QStringLiteral("Semínko"),
-                             QStringLiteral("Bajty"), QStringLiteral("bpp"),    QStringLiteral("PSNR dB"),
-                             QStringLiteral("SSIM"),  QStringLiteral("Čas s")};
+const QStringList Columns = {QStringLiteral("Blok"),    QStringLiteral("Síť"),         QStringLiteral("Bity"),
+                             QStringLiteral("Úrovně"),  QStringLiteral("Cykly"),       QStringLiteral("Semínko"),
+                             QStringLiteral("Bajty"),   QStringLiteral("bpp"),         QStringLiteral("PSNR dB"),
+                             QStringLiteral("SSIM"),    QStringLiteral("Čas s"),       QStringLiteral("Učení"),
+                             QStringLiteral("Kodér"),   QStringLiteral("Váhy"),        QStringLiteral("Hledání kódu")};
+
+// The shape and the choices named in words read best left-aligned.
+const std::vector<int> TextColumns = {1, 11, 12, 13, 14};
 
 QString Fixed(double value, int decimals) { return QString::fromStdString(FixedText(value, decimals, Infinity)); }
 
@@ -61,7 +56,14 @@ QStringList TrialTexts(const SearchTrial& trial) {
             Fixed(trial.Point.Bpp, 3),
             Fixed(trial.Point.Psnr, 2),
             Fixed(trial.Point.Ssim, 4),
-            Fixed(trial.Seconds, 1)};
+            Fixed(trial.Seconds, 1),
+            s.Learning.IsDesigned() ? QStringLiteral("navržené")
+                                    : s.Learning == RecommendedLearning() ? QStringLiteral("doporučené")
+                                                                          : QStringLiteral("vlastní"),
+            s.Coding.Coder == CoderKind::Pca ? QStringLiteral("PCA") : QStringLiteral("síť"),
+            QString::fromLatin1(PrecisionName(s.Coding.Weights)),
+            s.Coding.Search ? QStringLiteral("λ %1").arg(QString::fromStdString(ExactText(s.Coding.Lambda)))
+                            : QStringLiteral("ne")};
 }
 
 std::vector<RdPoint> RdPoints(const std::vector<RatePoint>& points) {
@@ -87,16 +89,10 @@ TSearchSettingsDialog::TSearchSettingsDialog(TMainWindow& frame, QWidget* parent
     budget_->setObjectName(QStringLiteral("SpinBudget"));
     budget_->setRange(1, 24 * 3600);
     budget_->setValue(std::clamp(QSettings().value(BudgetKey, 60).toInt(), 1, 24 * 3600));
-    const auto button = [this](const char* name, const QString& text) {
-        auto* made = new QPushButton(text, this);
-        made->setObjectName(QString::fromLatin1(name));
-        made->setAutoDefault(false);
-        return made;
-    };
-    start_ = button("ButtonStart", QStringLiteral("Spustit"));
-    cancel_ = button("ButtonCancel", QStringLiteral("Zrušit"));
-    apply_ = button("ButtonApply", QStringLiteral("Použít"));
-    saveCsv_ = button("ButtonSaveCsv", QStringLiteral("Uložit CSV…"));
+    start_ = DialogButton(this, "ButtonStart", QStringLiteral("Spustit"));
+    cancel_ = DialogButton(this, "ButtonCancel", QStringLiteral("Zrušit"));
+    apply_ = DialogButton(this, "ButtonApply", QStringLiteral("Použít"));
+    saveCsv_ = DialogButton(this, "ButtonSaveCsv", QStringLiteral("Uložit CSV…"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressSearch"));
     state_ = new QLabel(this);
@@ -111,28 +107,15 @@ TSearchSettingsDialog::TSearchSettingsDialog(TMainWindow& frame, QWidget* parent
     layout->addLayout(controls);
     layout->addWidget(state_);
 
-    auto* content = new QHBoxLayout;
-    chart_ = new QChart;
-    chart_->setTitle(QStringLiteral("Nejlepší nastavení: PSNR podle bitů na bod"));
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    auto* view = new QChartView(chart_, this);
-    view->setObjectName(QStringLiteral("SearchChartView"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(420, 320);
-    content->addWidget(view, 1);
-    table_ = new QTableWidget(0, static_cast<int>(Columns.size()), this);
-    table_->setObjectName(QStringLiteral("TableSearchFront"));
-    table_->setHorizontalHeaderLabels(Columns);
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setMinimumWidth(420);
-    content->addWidget(table_, 1);
-    layout->addLayout(content, 1);
-
-    saveDialog_ = new TFileDialog(TFileDialog::Kind::Save, QStringLiteral("SaveDialogSearchSettings"), this);
-    saveDialog_->Filter = "Soubory CSV (*.csv)|*.csv";
+    results_ = new TRateChartTable(
+        {QStringLiteral("Nejlepší nastavení: PSNR podle bitů na bod"), QStringLiteral("SearchChartView"),
+         QStringLiteral("TableSearchFront"), QStringLiteral("SaveDialogSearchSettings")},
+        Columns, this);
+    results_->SetTextColumns(TextColumns);
+    QTableWidget* table = results_->Table();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(results_, 1);
 
     connect(runner_, &TSearchSettingsRunner::TrialAdded, this, [this] { TrialsChanged(); });
     connect(runner_, &TSearchSettingsRunner::BaselineAdded, this, [this] { Redraw(); });
@@ -141,7 +124,8 @@ TSearchSettingsDialog::TSearchSettingsDialog(TMainWindow& frame, QWidget* parent
     connect(cancel_, &QPushButton::clicked, runner_, &TSearchSettingsRunner::Cancel);
     connect(apply_, &QPushButton::clicked, this, [this] { RunHandler([this] { ApplyChosen(); }); });
     connect(saveCsv_, &QPushButton::clicked, this, [this] { RunHandler([this] { SaveCsv(); }); });
-    connect(table_, &QTableWidget::currentCellChanged, this, [this] { apply_->setEnabled(table_->currentRow() >= 0); });
+    connect(table, &QTableWidget::currentCellChanged, this,
+            [this, table] { apply_->setEnabled(table->currentRow() >= 0); });
     cancel_->setEnabled(false);
     apply_->setEnabled(false);
     saveCsv_->setEnabled(false);
@@ -159,7 +143,7 @@ void TSearchSettingsDialog::hideEvent(QHideEvent* event) {
 void TSearchSettingsDialog::Start() {
     if (runner_->Running()) return;
     QSettings().setValue(BudgetKey, budget_->value());
-    table_->setRowCount(0);
+    results_->Table()->setRowCount(0);
     progress_->setRange(0, 0);  // busy: the search ends when its time does
     start_->setEnabled(false);
     cancel_->setEnabled(true);
@@ -212,77 +196,39 @@ void TSearchSettingsDialog::ShowState() {
 // The front, rate ascending; the chosen row stays chosen while the front does not change under it.
 void TSearchSettingsDialog::FillTable() {
     const std::vector<std::size_t>& front = runner_->Front();
-    table_->setRowCount(static_cast<int>(front.size()));
-    for (std::size_t row = 0; row < front.size(); ++row) {
-        const QStringList texts = TrialTexts(runner_->Trials()[front[row]]);
-        for (int column = 0; column < texts.size(); ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            item->setTextAlignment((column == 1 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-            table_->setItem(static_cast<int>(row), column, item);
-        }
-    }
-    apply_->setEnabled(table_->currentRow() >= 0);
+    results_->Table()->setRowCount(static_cast<int>(front.size()));
+    for (std::size_t row = 0; row < front.size(); ++row)
+        results_->SetRow(static_cast<int>(row), TrialTexts(runner_->Trials()[front[row]]));
+    apply_->setEnabled(results_->Table()->currentRow() >= 0);
 }
 
 void TSearchSettingsDialog::ApplyChosen() {
-    const int row = table_->currentRow();
+    const int row = results_->Table()->currentRow();
     if (row < 0 || static_cast<std::size_t>(row) >= runner_->Front().size()) return;
     ApplyCoderSetup(frame_, runner_->Trials()[runner_->Front()[static_cast<std::size_t>(row)]].Setup);
 }
 
 void TSearchSettingsDialog::SaveCsv() {
-    if (runner_->Running() || runner_->Front().empty() || !saveDialog_->Execute()) return;
-    saveDialog_->FileName = ChangeFileExt(saveDialog_->FileName, ".csv");
-    SaveFileAtomically(saveDialog_->FileName, SearchTrialsCsv(runner_->Trials(), runner_->Front(), pictureName_));
+    if (runner_->Running() || runner_->Front().empty()) return;
+    results_->SaveCsv(SearchTrialsCsv(runner_->Trials(), runner_->Front(), pictureName_));
 }
 
 // The front as a line with its points, each codec's curve as a line named with the front's
 // BD-rate against it once both have enough points.
 void TSearchSettingsDialog::Redraw() {
-    chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes()) {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
-    auto* bpp = new QValueAxis;
-    bpp->setTitleText(QStringLiteral("bpp"));
-    auto* psnr = new QValueAxis;
-    psnr->setTitleText(QStringLiteral("PSNR dB"));
-    chart_->addAxis(bpp, Qt::AlignBottom);
-    chart_->addAxis(psnr, Qt::AlignLeft);
-    ChartRange bppRange, psnrRange;
-    const auto add = [&](QLineSeries* series, const std::vector<RatePoint>& points) {
-        series->setPointsVisible(true);
-        for (const RatePoint& point : points) {
-            // An exact picture's infinite PSNR has no place on the axis.
-            if (!std::isfinite(point.Psnr) || !std::isfinite(point.Bpp)) continue;
-            series->append(point.Bpp, point.Psnr);
-            bppRange.Take(point.Bpp);
-            psnrRange.Take(point.Psnr);
-        }
-        chart_->addSeries(series);
-        series->attachAxis(bpp);
-        series->attachAxis(psnr);
-    };
-    std::vector<RatePoint> front;
+    std::vector<RateLine> lines = {{QStringLiteral("KavoBitmap"), {}}};
     for (const std::size_t i : runner_->Front())
-        front.push_back(runner_->Trials()[i].Point);
-    auto* frontSeries = new QLineSeries;
-    frontSeries->setName(QStringLiteral("KavoBitmap"));
-    add(frontSeries, front);
-    const std::vector<RdPoint> frontPoints = RdPoints(front);
+        lines.front().Points.push_back(runner_->Trials()[i].Point);
+    const std::vector<RdPoint> frontPoints = RdPoints(lines.front().Points);
     for (const ReferenceCodec codec : AllReferenceCodecs) {
         const std::vector<RatePoint>& curve = runner_->Baseline(codec);
-        auto* series = new QLineSeries;
         QString name = QString::fromLatin1(CodecName(codec));
         const BdDelta rate = BdRate(RdPoints(curve), frontPoints);
         if (!curve.empty() && rate.Valid())
             name += QStringLiteral(" (BD-rate %1 %)").arg(QString::fromStdString(FixedText(rate.Value, 1)));
-        series->setName(name);
-        add(series, curve);
+        lines.push_back({name, curve});
     }
-    SetAxisRange(bpp, bppRange, 0, 1);
-    SetAxisRange(psnr, psnrRange, 0, 1);
+    results_->Draw(lines);
 }
 
 void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup) {
@@ -295,10 +241,13 @@ void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup) {
     form.EditY->setText(QString::number(setup.BlockY));
     form.EditNet->setText(QString::fromStdString(setup.Net));
     form.TrackBarBits->setValue(setup.Bits);
-    form.EditPocet->setText(QString::number(setup.Cycles));
-    // The learning choices, as Síť → Nastavení učení… would set them.
+    // The linear baseline learns nothing: the window's cycles stay for the networks.
+    if (Trains(setup)) form.EditPocet->setText(QString::number(setup.Cycles));
+    // The learning and coding choices, as Síť → Nastavení učení… and Nastavení kódování… would set them.
     form.Learning = setup.Learning;
     RememberLearning(setup.Learning);
+    form.Coding = setup.Coding;
+    RememberCodingChoices(setup.Coding);
 }
 
 void InstallSearchSettings(TMainWindow& frame) {

@@ -8,14 +8,12 @@
 
 #include "compare/coder_run.h"
 
-class QChart;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
-class TFileDialog;
 class TMainWindow;
+class TRateChartTable;
 class TSearchSettingsRunner;
 
 class TSearchSettingsDialog : public QDialog {
@@ -53,15 +51,14 @@ private:
     QPushButton* saveCsv_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
-    QTableWidget* table_ = nullptr;
-    QChart* chart_ = nullptr;
-    TFileDialog* saveDialog_ = nullptr;
+    TRateChartTable* results_ = nullptr;
 };
 
-// Puts a coder's setting into the window's controls as typing it would: block size, shape,
-// bits and cycles, then the coding choices (the code levels). A new choice of the coder
-// joins here. The networks then no longer match the shape, to be built afresh. Nothing
-// while a pass runs.
+// Puts a coder's setting into the window's controls as typing it would: the code levels,
+// block size, shape, bits and cycles (not for the linear baseline, which learns nothing),
+// then the learning and coding choices, remembered as their dialogs remember them. A new
+// choice of the coder joins here. The networks then no longer match the shape, to be built
+// afresh. Nothing while a pass runs.
 void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup);
 
 // Adds Hledat nastavení… (ActionSearchSettings) to the menu Nástroje.

@@ -59,6 +59,8 @@ std::vector<RefusalCase> UsageCases() {
         {"SearchTimeNegative", {"search", Tiny, "--time", "-5s"}, 2, "--time"},
         {"SearchJobsZero", {"search", Tiny, "--jobs", "0"}, 2, "--jobs"},
         {"SearchSeedNotANumber", {"search", Tiny, "--seed", "x"}, 2, "--seed"},
+        {"SearchStrategyUnknown", {"search", Tiny, "--strategy", "grid"}, 2, "--strategy"},
+        {"SearchSaveBestNoFolder", {"search", Tiny, "--save-best", "@missing"}, 2, "--save-best"},
     };
 }
 

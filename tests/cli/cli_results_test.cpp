@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,8 +213,8 @@ TEST_F(CliTest, SweepOfTwoBitCountsBesideTheReferenceCodecs) {
 // the best trial no larger than it with a command that makes that trial's file again.
 TEST_F(CliTest, ShortSearchReportsTrialsFrontAndReproducibleBestSettings) {
     const std::string picture = SharedPicture("coffee-128.bmp");
-    const ProgramRun search =
-        Run({"search", picture, "--time", "4s", "--jobs", "2", "--seed", "3", "--bpp", "1,3", "--json"});
+    const ProgramRun search = Run({"search", picture, "--time", "4s", "--jobs", "2", "--seed", "3", "--bpp", "1,3",
+                                   "--json", "--save-best", Temp("")});
     ASSERT_EQ(search.ExitCode, 0) << search.Err;
     const Json json = Json::parse(search.Out);
     EXPECT_EQ(json["seed"], 3);
@@ -221,8 +222,8 @@ TEST_F(CliTest, ShortSearchReportsTrialsFrontAndReproducibleBestSettings) {
     const Json& trials = json["trials"];
     ASSERT_FALSE(trials.empty());
     for (const Json& trial : trials)
-        for (const char* key : {"block", "net", "bits", "levels", "cycles", "seed", "bytes", "bpp", "psnr", "ssim",
-                                "seconds"})
+        for (const char* key : {"block", "net", "bits", "levels", "learning", "coder", "weights", "search", "lambda",
+                                "cycles", "seed", "bytes", "bpp", "psnr", "ssim", "seconds"})
             EXPECT_TRUE(trial.contains(key)) << key;
     ASSERT_FALSE(json["front"].empty());
     for (const Json& index : json["front"])
@@ -241,22 +242,28 @@ TEST_F(CliTest, ShortSearchReportsTrialsFrontAndReproducibleBestSettings) {
         EXPECT_GE(target[codec]["quality"].get<int>(), 1) << codec;
     EXPECT_TRUE(json["bjontegaard"].contains("jxl"));
 
-    // The command, run as it is printed (its words are plain here), writes the trial's file.
+    // The command, run as it is printed (its words are plain here), writes the trial's file,
+    // byte for byte the one the search saved.
     std::vector<std::string> words;
     std::istringstream command(target["command"].get<std::string>());
     for (std::string word; command >> word;)
         words.push_back(word);
     ASSERT_EQ(words.front(), "kavobitmap");
     words.erase(words.begin());
+    const Bytes saved = ReadBytes(target["file"].get<std::string>());
+    EXPECT_EQ(static_cast<std::int64_t>(saved.size()), best["bytes"].get<std::int64_t>());
+    ASSERT_EQ(target["file"].get<std::string>(), Temp(words.back()));
+    std::filesystem::rename(Temp(words.back()), Temp("saved.kvb"));
     const ProgramRun encode = RunInTemp(words);
     ASSERT_EQ(encode.ExitCode, 0) << encode.Err;
-    EXPECT_EQ(static_cast<std::int64_t>(ReadBytes(Temp(words.back())).size()), best["bytes"].get<std::int64_t>());
+    EXPECT_EQ(ReadBytes(Temp(words.back())), saved);
 
     // As text: the trials and the front as tables, then each target with its command.
     const ProgramRun text = Run({"search", picture, "--time", "1s", "--jobs", "1", "--seed", "3", "--bpp", "2"});
     ASSERT_EQ(text.ExitCode, 0) << text.Err;
     EXPECT_EQ(text.Out.rfind("# ", 0), 0u) << text.Out;
-    EXPECT_NE(text.Out.find("\nbracket,round,block,net,bits,levels,cycles,seed,bytes,bpp,psnr,ssim,seconds\n"),
+    EXPECT_NE(text.Out.find("\nbracket,round,block,net,bits,levels,learning,coder,weights,lambda,cycles,seed,bytes,"
+                            "bpp,psnr,ssim,seconds\n"),
               std::string::npos);
     EXPECT_NE(text.Out.find("# rate-distortion front"), std::string::npos);
     EXPECT_NE(text.Out.find("# at most 2 bpp"), std::string::npos);

@@ -2,6 +2,7 @@
 // rounds, front and best settings are what they claim to be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -36,7 +37,8 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
         names.insert(dimension.Name);
         EXPECT_FALSE(dimension.Values.empty()) << dimension.Name;
     }
-    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning"}));
+    EXPECT_EQ(names, (std::set<std::string>{"block-x", "block-y", "net", "bits", "levels", "learning", "linear",
+                                            "init", "weights", "search", "coder"}));
     const auto& xs = space[0].Values;
     const auto& ys = space[1].Values;
     for (const std::string& x : xs)
@@ -59,6 +61,89 @@ TEST(SearchSpace, EveryValueMakesASetupTheCoderTakes) {
     EXPECT_TRUE(training.Learning.IsDesigned());
 }
 
+// Every draw of the learning entries gives options the training takes, the recommended set
+// stays itself, and the designed rule gains linear layers and their start from the baseline.
+TEST(SearchSpace, LearningEntriesAlwaysGiveOptionsTheTrainingTakes) {
+    std::vector<const SearchDimension*> learning;
+    for (const SearchDimension& dimension : SearchSpace())
+        if (dimension.Name == std::string("learning") || dimension.Name == std::string("linear") ||
+            dimension.Name == std::string("init"))
+            learning.push_back(&dimension);
+    ASSERT_EQ(learning.size(), 3u);
+    std::set<std::tuple<bool, LearningInit, bool>> seen;
+    for (const std::string& rule : learning[0]->Values)
+        for (const std::string& linear : learning[1]->Values)
+            for (const std::string& init : learning[2]->Values) {
+                CoderSetup setup;
+                learning[0]->Apply(setup, rule);
+                learning[1]->Apply(setup, linear);
+                learning[2]->Apply(setup, init);
+                EXPECT_EQ(LearningFault(setup.Learning), "") << rule << " " << linear << " " << init;
+                if (rule == "recommended") {
+                    EXPECT_EQ(setup.Learning, RecommendedLearning());
+                } else {
+                    EXPECT_EQ(setup.Learning.Linear, linear == "on");
+                    EXPECT_EQ(setup.Learning.Init,
+                              linear == "on" && init == "pca" ? LearningInit::Pca : LearningInit::Designed);
+                }
+                seen.insert({rule == "recommended", setup.Learning.Init, setup.Learning.Linear});
+            }
+    EXPECT_EQ(seen.size(), 4u);  // designed, designed and linear, linear from the baseline, recommended
+}
+
+// The coding choices' entries: each value is the choice `encode` takes, and the linear
+// baseline's setting keeps only what it codes with (the code size, no learning).
+TEST(SearchSpace, CodingEntriesSetTheChoicesAndTheBaselineKeepsOnlyItsCodeSize) {
+    const auto entry = [](const std::string& name) {
+        for (const SearchDimension& dimension : SearchSpace())
+            if (dimension.Name == name) return dimension;
+        ADD_FAILURE() << name;
+        return SearchDimension{};
+    };
+    const SearchDimension weights = entry("weights");
+    const SearchDimension search = entry("search");
+    const SearchDimension coder = entry("coder");
+    const struct {
+        const char* Value;
+        WeightPrecision Precision;
+    } precisions[] = {{"f64", WeightPrecision::F64}, {"f32", WeightPrecision::F32}, {"f16", WeightPrecision::F16},
+                      {"q8", WeightPrecision::Q8}};
+    ASSERT_EQ(weights.Values.size(), std::size(precisions));
+    for (const auto& p : precisions) {
+        CoderSetup setup;
+        weights.Apply(setup, p.Value);
+        EXPECT_EQ(setup.Coding.Weights, p.Precision) << p.Value;
+    }
+    CoderSetup searched;
+    search.Apply(searched, "10");
+    EXPECT_TRUE(searched.Coding.Search);
+    EXPECT_EQ(searched.Coding.Lambda, 10);
+    search.Apply(searched, "0");
+    EXPECT_TRUE(searched.Coding.Search);
+    EXPECT_EQ(searched.Coding.Lambda, 0);
+    search.Apply(searched, "off");
+    EXPECT_FALSE(searched.Coding.Search);
+    EXPECT_EQ(std::count(search.Values.begin(), search.Values.end(), "off"), 1);
+    EXPECT_GE(search.Values.size(), 3u);  // off and at least two lambdas
+
+    CoderSetup pca;
+    pca.BlockX = 3, pca.BlockY = 2, pca.Net = "18-36-4";
+    pca.Learning = RecommendedLearning();
+    coder.Apply(pca, "pca");
+    EXPECT_EQ(pca.Coding.Coder, CoderKind::Pca);
+    EXPECT_EQ(pca.Net, "18-4");
+    EXPECT_TRUE(pca.Learning.IsDesigned());
+    EXPECT_FALSE(Trains(pca));
+    CoderSetup network = pca;
+    network.Net = "18-36-4";
+    network.Learning = RecommendedLearning();
+    coder.Apply(network, "network");
+    EXPECT_EQ(network.Coding.Coder, CoderKind::Network);
+    EXPECT_EQ(network.Net, "18-36-4");
+    EXPECT_EQ(network.Learning, RecommendedLearning());
+    EXPECT_TRUE(Trains(network));
+}
+
 Picture SmallPhoto();
 
 // The expected rate is what the file comes to at most, and the range coder takes at most
@@ -70,15 +155,30 @@ TEST(SearchSpace, ExpectedRateIsNearTheFiles) {
         int BlockX, BlockY;
         const char* Net;
         int Bits;
-    } cases[] = {{1, 1, "3-2", 4}, {2, 2, "12-3", 6}, {4, 4, "48-48-6", 3}, {2, 1, "6-12-1", 8}, {3, 3, "27-2", 2}};
+        CodingChoices Coding;
+    } cases[] = {
+        {1, 1, "3-2", 4, {}},
+        {2, 2, "12-3", 6, {}},
+        {4, 4, "48-48-6", 3, {}},
+        {2, 1, "6-12-1", 8, {}},
+        {3, 3, "27-2", 2, {}},
+        // The decoder at each precision (its share of the file shrinks), the baseline's
+        // components, and searched codes.
+        {4, 4, "48-48-6", 3, {WeightPrecision::F32, CoderKind::Network, false, 0}},
+        {4, 4, "48-48-6", 3, {WeightPrecision::F16, CoderKind::Network, true, 10}},
+        {2, 1, "6-12-1", 8, {WeightPrecision::Q8, CoderKind::Network, false, 0}},
+        {3, 3, "27-4", 5, {WeightPrecision::F64, CoderKind::Pca, false, 0}},
+        {2, 2, "12-3", 6, {WeightPrecision::Q8, CoderKind::Pca, true, 0}},
+    };
     for (const auto& c : cases) {
         CoderSetup setup;
         setup.BlockX = c.BlockX, setup.BlockY = c.BlockY, setup.Net = c.Net, setup.Bits = c.Bits;
+        setup.Coding = c.Coding;
         setup.Cycles = 1;
         setup.Seed = 3;
         KAVO_NETWORK encoding, decoding;
         TrainCoder(setup, source, encoding, decoding);
-        const double file = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup)).FileBpp;
+        const double file = MeasureCoder(encoding, decoding, source, PassSettingsOf(setup), setup.Coding).FileBpp;
         const double expected = ExpectedBpp(setup, source.Width, source.Height);
         EXPECT_GE(expected, file) << c.Net;
         EXPECT_LT(expected, file * 8) << c.Net;
@@ -110,15 +210,32 @@ const std::vector<SearchDimension>& SmallSpace() {
     return space;
 }
 
-TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
-    const Picture source = SmallPhoto();
+// A search of a few seconds over the small space, on two threads.
+SearchSetup SmallSearch(SearchStrategy strategy, double seconds) {
     SearchSetup setup;
+    setup.Strategy = strategy;
     setup.TargetBpp = {1, 3};
-    setup.BudgetSeconds = 4;
+    setup.BudgetSeconds = seconds;
     setup.Jobs = 2;
     setup.Seed = 7;
     setup.Candidates = 9;
     setup.Space = &SmallSpace();
+    return setup;
+}
+
+// A trial's setup trained (the baseline only built) and coded alone with its coding choices.
+CoderMeasures AloneMeasures(const SearchTrial& trial, const Picture& source) {
+    KAVO_NETWORK encoding, decoding;
+    if (Trains(trial.Setup))
+        TrainCoder(trial.Setup, source, encoding, decoding);
+    else
+        BuildCoder(trial.Setup, encoding, decoding);
+    return MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup), trial.Setup.Coding);
+}
+
+TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
+    const Picture source = SmallPhoto();
+    const SearchSetup setup = SmallSearch(SearchStrategy::Halving, 4);
     std::mutex lock;
     int calls = 0, lastCount = 0;
     SearchControl control;
@@ -132,21 +249,34 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
     EXPECT_EQ(calls, static_cast<int>(result.Trials.size()));
     EXPECT_EQ(lastCount, calls);
 
-    // Each trial is its setup trained and coded alone, whatever thread it ran on.
+    // Each trial is its setup trained (the baseline only built) and coded alone with its
+    // coding choices, whatever thread it ran on: the same file, byte for byte.
     for (std::size_t i = 0; i < result.Trials.size(); i += 3) {
         const SearchTrial& trial = result.Trials[i];
-        KAVO_NETWORK encoding, decoding;
-        TrainCoder(trial.Setup, source, encoding, decoding);
-        const CoderMeasures measures = MeasureCoder(encoding, decoding, source, PassSettingsOf(trial.Setup));
+        const CoderMeasures measures = AloneMeasures(trial, source);
+        EXPECT_EQ(trial.File, measures.File) << i;
         EXPECT_EQ(trial.Point.Bytes, static_cast<std::int64_t>(measures.File.size())) << i;
         EXPECT_EQ(trial.Point.Psnr, measures.Psnr) << i;
     }
+    // The space's coding choices are tried: the baseline beside the networks, lower
+    // precisions, searched codes (the first bracket alone draws nine candidates).
+    const auto any = [&result](auto test) { return std::any_of(result.Trials.begin(), result.Trials.end(), test); };
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Coder == CoderKind::Pca; }));
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Coder == CoderKind::Network; }));
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Weights != WeightPrecision::F64; }));
+    EXPECT_TRUE(any([](const SearchTrial& t) { return t.Setup.Coding.Search; }));
     // A later round trains some of the round before's settings, longer.
     const auto key = [](const SearchTrial& t) {
         return std::tuple(t.Bracket, t.Setup.Seed, t.Setup.BlockX, t.Setup.BlockY, t.Setup.Net, t.Setup.Bits);
     };
     bool anyLaterRound = false;
     for (const SearchTrial& trial : result.Trials) {
+        // The baseline is fitted once: no cycles, never a later round.
+        if (!Trains(trial.Setup)) {
+            EXPECT_EQ(trial.Setup.Cycles, 0);
+            EXPECT_EQ(trial.Round, 0);
+            continue;
+        }
         EXPECT_EQ(trial.Setup.Cycles, setup.FirstCycles * static_cast<int>(std::pow(setup.Growth, trial.Round)));
         if (trial.Round == 0) continue;
         anyLaterRound = true;
@@ -183,6 +313,30 @@ TEST(Search, TrialsAreReproducibleRoundsKeepTheBestAndTheFrontHolds) {
     const std::vector<BaselineDelta> deltas = FrontDeltas(result, source);
     ASSERT_EQ(deltas.size(), 4u);
     EXPECT_EQ(deltas[3].Codec, ReferenceCodec::Jxl);
+}
+
+// The plain random search to measure the halving against: every candidate trained once,
+// for cycles drawn from the halving's rounds, each trial still its setup alone.
+TEST(Search, RandomStrategyTrainsEachCandidateOnceForDrawnCycles) {
+    const Picture source = SmallPhoto();
+    const SearchResult result = RunSearch(SmallSearch(SearchStrategy::Random, 3), source);
+    ASSERT_FALSE(result.Trials.empty());
+    std::set<int> cycles;
+    std::set<std::uint64_t> seeds;
+    for (const SearchTrial& trial : result.Trials) {
+        EXPECT_EQ(trial.Round, 0);
+        EXPECT_TRUE(seeds.insert(trial.Setup.Seed).second);
+        if (Trains(trial.Setup)) {
+            cycles.insert(trial.Setup.Cycles);
+        } else {
+            EXPECT_EQ(trial.Setup.Cycles, 0);
+        }
+    }
+    // 9 candidates halve in three rounds: 1, 3 and 9 cycles.
+    for (const int c : cycles)
+        EXPECT_TRUE(c == 1 || c == 3 || c == 9) << c;
+    EXPECT_GE(cycles.size(), 2u);
+    EXPECT_EQ(result.Trials.front().File, AloneMeasures(result.Trials.front(), source).File);
 }
 
 TEST(Search, CancelEndsItBadSetupsAreRefusedAndAFailedTrialEndsIt) {

@@ -21,6 +21,7 @@
 #include "compare/rate_front.h"
 #include "compare/search.h"
 #include "main_window_test_support.h"
+#include "ui/coding_choices_dialog.h"
 #include "ui/controls.h"
 #include "ui/form_base.h"
 #include "ui/learning_settings.h"
@@ -121,10 +122,14 @@ TEST_F(SearchSettings, TinySearchFillsFrontTableAndChartAndUseAppliesTheChosenRo
     EXPECT_EQ(form->EditY->text(), QString::number(chosen.BlockY));
     EXPECT_EQ(form->EditNet->text().toStdString(), chosen.Net);
     EXPECT_EQ(form->TrackBarBits->value(), chosen.Bits);
-    EXPECT_EQ(form->EditPocet->text(), QString::number(chosen.Cycles));
+    if (Trains(chosen)) {
+        EXPECT_EQ(form->EditPocet->text(), QString::number(chosen.Cycles));
+    }
     EXPECT_EQ(Action("ActionCodeOnTrainingLevels")->isChecked(), chosen.Levels == CodeLevels::Training);
     EXPECT_EQ(form->Learning, chosen.Learning);
     EXPECT_EQ(RememberedLearning(), chosen.Learning);
+    EXPECT_EQ(form->Coding, chosen.Coding);
+    EXPECT_EQ(RememberedCodingChoices(), chosen.Coding);
     const bool newShape = chosen.BlockX != 2 || chosen.BlockY != 2 || chosen.Net != "12-9-6";
     EXPECT_EQ(!form->Shape->isHidden(), newShape);
     // Built and trained as it stands.
@@ -180,6 +185,27 @@ TEST_F(SearchSettings, CancelEndsALongSearchAndTheWindowGoesOn) {
     Click(again->findChild<QPushButton*>("ButtonStart"));
     window.reset();
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Použít sets the window's coding choices as Síť → Nastavení kódování… would, remembered
+// for the next run; the baseline, which learns nothing, leaves the window's cycles alone.
+TEST_F(SearchSettings, UseSetsTheCodingChoices) {
+    CoderSetup pca;
+    pca.Net = "12-3";
+    pca.Cycles = 0;
+    pca.Coding = {WeightPrecision::Q8, CoderKind::Pca, true, 10};
+    CoderSetup network;
+    network.Net = "12-24-3";
+    network.Cycles = 27;
+    network.Coding = {WeightPrecision::F16, CoderKind::Network, false, 0};
+    SetText(form->EditPocet, "5");
+    for (const CoderSetup& setup : {pca, network, CoderSetup{}}) {
+        ApplyCoderSetup(*main, setup);
+        EXPECT_EQ(form->Coding, setup.Coding) << setup.Net;
+        EXPECT_EQ(RememberedCodingChoices(), setup.Coding) << setup.Net;
+        EXPECT_EQ(form->EditNet->text().toStdString(), setup.Net);
+        EXPECT_EQ(form->EditPocet->text(), QString::number(Trains(setup) ? setup.Cycles : 5)) << setup.Net;
+    }
 }
 
 TEST_F(SearchSettings, NotDuringAPass) {
