@@ -20,6 +20,9 @@
 //                           (CompressWithChoices) over the designed pass (codec.compress.512):
 //                           CHOICE f16 (the decoder at half precision), pca (the linear
 //                           baseline, its fit included) and search (the code search, lambda 0)
+//   codec.decode.q8.512, codec.decode.pca.512  seconds to read the file made with the
+//                           decoder's weights in 8 bits (--weights q8), and with the linear
+//                           baseline (--coder pca), on every core
 // Ratios are medians of each repetition's own ratio.
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"
@@ -77,8 +80,13 @@ int main(int argc, char** argv) {
     bool start = true;
     TrainPass(encoding, decoding, source, settings, 2, start, nullptr);
 
-    std::vector<double> encode, decode, decodeOne, compress, decodeJpeg;
+    std::vector<double> encode, decode, decodeOne, compress, decodeJpeg, decodeQ8, decodePca;
     std::vector<std::uint8_t> file = EncodeCompressed(encoding, decoding, source, settings);
+    CodingChoices q8, pca;
+    q8.Weights = WeightPrecision::Q8;
+    pca.Coder = CoderKind::Pca;
+    const std::vector<std::uint8_t> q8File = EncodeWithChoices(encoding, decoding, source, settings, q8).File;
+    const std::vector<std::uint8_t> pcaFile = EncodeWithChoices(encoding, decoding, source, settings, pca).File;
     const CodedPicture jpeg = CodeNearestSize(ReferenceCodec::Jpeg, source, static_cast<std::int64_t>(file.size()));
     Picture destination;
     destination.Reset(source.Width, source.Height);
@@ -97,6 +105,8 @@ int main(int argc, char** argv) {
         decode.push_back(Seconds([&] { destination = DecodeCompressed(file); }));
         decodeOne.push_back(Seconds([&] { destination = DecodeCompressed(file, 1); }));
         decodeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(jpeg.Bytes); }));
+        decodeQ8.push_back(Seconds([&] { destination = DecodeCompressed(q8File); }));
+        decodePca.push_back(Seconds([&] { destination = DecodeCompressed(pcaFile); }));
         compress.push_back(Seconds([&] { CompressPass(encoding, decoding, source, destination, settings); }));
         for (auto& choice : choices)
             choice.Seconds.push_back(Seconds(
@@ -115,6 +125,8 @@ int main(int argc, char** argv) {
     PrintFigure("codec.jpeg.file.512", static_cast<double>(jpeg.Bytes.size()), "bytes");
     PrintFigure("codec.decode.1thread.512", Median(decodeOne), "s", 4);
     PrintFigure("codec.decode.threads.ratio.512", MedianRatio(decodeOne, decode), "x", 2);
+    PrintFigure("codec.decode.q8.512", Median(decodeQ8), "s", 4);
+    PrintFigure("codec.decode.pca.512", Median(decodePca), "s", 4);
 
     const Picture large = Tiled(source, 4000, 3000);
     const std::vector<std::uint8_t> largeFile = EncodeCompressed(encoding, decoding, large, settings);

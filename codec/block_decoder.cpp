@@ -72,6 +72,38 @@ void StoredBlockDecoder::Rebuild(const KAVO_DATA& code, const KAVO_DATA& block, 
     WriteBlock(Decoded, block, bx, by, blockX, blockY, picture, errorSum);
 }
 
+StoredBatchDecoder::StoredBatchDecoder(const StoredBlockDecoder& decoder) : Decoder(decoder) {
+    if (decoder.Kind == CoderKind::Network) {
+        Network.emplace(*decoder.Network);
+        return;
+    }
+    Codes.resize(static_cast<std::size_t>(decoder.Inputs) * BlockBatch);
+    Blocks.resize(static_cast<std::size_t>(decoder.Outputs) * BlockBatch);
+}
+
+void StoredBatchDecoder::Run() {
+    if (Network) {
+        Network->Run();
+        return;
+    }
+    // Each output of each item as Decode sums it: the bias, then weight q times value q for
+    // q = 0, 1, ... (a loop over the items for each term, which the compiler may vectorize:
+    // every item still gets its own sum in that order).
+    const int inputs = Decoder.Inputs;
+    const double* row = Decoder.Linear.data();
+    for (int k = 0; k < Decoder.Outputs; ++k, row += inputs + 1) {
+        double* const sum = Blocks.data() + static_cast<std::size_t>(k) * BlockBatch;
+        for (int item = 0; item < BlockBatch; ++item)
+            sum[item] = row[0];
+        for (int q = 0; q < inputs; ++q) {
+            const double weight = row[1 + q];
+            const double* const value = Codes.data() + static_cast<std::size_t>(q) * BlockBatch;
+            for (int item = 0; item < BlockBatch; ++item)
+                sum[item] += weight * value[item];
+        }
+    }
+}
+
 std::vector<double> NetworkValuesOf(const KAVO_NETWORK& network) {
     std::vector<double> values;
     for (int L = 1; L < network.LayerCount; ++L) {

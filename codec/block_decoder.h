@@ -3,10 +3,12 @@
 // its picture with the same object the reader decodes with, so both give the same bits.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "codec/coding_choices.h"
+#include "coder/block_coding.h"
 #include "coder/picture.h"
 #include "engine/kavo_network.h"
 
@@ -39,6 +41,8 @@ public:
                  Picture& picture, double& errorSum);
 
 private:
+    friend class StoredBatchDecoder;
+
     // Gives the network `values` in file order.
     static void SetValues(KAVO_NETWORK& network, std::span<const double> values);
 
@@ -50,6 +54,41 @@ private:
     int Outputs = 0;
     std::vector<double> Linear;  // per output: bias, then one weight per code entry
     KAVO_DATA Decoded;
+};
+
+// The rebuilding of a StoredBlockDecoder a batch of blocks at a time, for one thread of the
+// file's reader: the network through the engine's batched computation, the linear decoder
+// for all blocks of the batch at once in the same order of operations. Every block gets
+// the bits Decode gives it. The StoredBlockDecoder must outlive this and not change while
+// it is used; several of these may use one at the same time.
+class StoredBatchDecoder {
+public:
+    // Throws std::bad_alloc for a network too large to take a batch.
+    explicit StoredBatchDecoder(const StoredBlockDecoder& decoder);
+
+    // Code entries of a block.
+    int CodeSize() const { return Network ? Network->CodeSize() : Decoder.Inputs; }
+    // Entry q (below CodeSize()) of item `item`'s code (item below BlockBatch).
+    void SetCode(int item, int q, double value) {
+        if (Network)
+            Network->SetCode(item, q, value);
+        else
+            Codes[static_cast<std::size_t>(q) * BlockBatch + static_cast<std::size_t>(item)] = value;
+    }
+    // Rebuilds every item of the batch from its code.
+    void Run();
+    // The rebuilt values of item `item` after Run.
+    BlockValues Rebuilt(int item) const {
+        if (Network) return Network->Rebuilt(item);
+        if (Decoder.Outputs == 0) return {};
+        return {Blocks.data() + item, Decoder.Outputs, BlockBatch};
+    }
+
+private:
+    const StoredBlockDecoder& Decoder;
+    std::optional<BlockDecoder> Network;
+    std::vector<double> Codes;   // the linear decoder's: entry q of item b at q * BlockBatch + b
+    std::vector<double> Blocks;  // and output k of item b at k * BlockBatch + b
 };
 
 // The values of a network in file order.

@@ -88,15 +88,8 @@ CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes) { return 
 Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     const CheckedFile file = CheckFile(bytes);
     const CompressedInfo& info = file.Info;
-    // The file's own network at full precision: the threaded decoder, whose batched network
-    // gives every block the bits the one-block network gives it.
-    if (info.Coder == CoderKind::Network && info.Weights == WeightPrecision::F64) {
-        KAVO_NETWORK decoding;
-        ReadNetwork(file, decoding);
-        return DecodePicture(file, decoding, threads);
-    }
-    // The linear decoder or values stored at a lower precision: one thread, through the
-    // decoder that rebuilds blocks from the values as stored.
+    // The decoder from the values as the file stores them (the network, or the linear
+    // decoder), then the picture on the threads asked for.
     std::optional<StoredBlockDecoder> decoder;
     try {
         decoder.emplace(info.Coder, file.Layers, ReadStoredValues(file.Network, file.Layers, info.Weights),
@@ -106,28 +99,5 @@ Picture DecodeCompressed(std::span<const std::uint8_t> bytes, int threads) {
     } catch (const std::invalid_argument&) {
         throw CompressedFileError("Tvar sítě v souboru je neplatný.");
     }
-
-    Picture picture;
-    picture.Reset(info.Width, info.Height, 0);
-    const CodeQuantizer quantizer(info.Levels, info.Bits);
-    const BlockGrid grid(picture, info.BlockX, info.BlockY);
-    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
-    RangeDecoder rangeDecoder(file.Codes);
-    KAVO_DATA code(info.CodeSize);
-    const KAVO_DATA noSource;
-    double errorSum = 0;  // the error against no source, not used
-    grid.ForEach([&](int bx, int by) {
-        models.BeginBlock(bx == 0);
-        for (int q = 0; q < info.CodeSize; ++q) {
-            int level = 0;
-            if (!models.Model(q).Decode(rangeDecoder, level))
-                throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
-            models.Record(q, level);
-            code.Values[q] = quantizer.ValueOfIndex(level);
-        }
-        decoder->Rebuild(code, noSource, bx, by, info.BlockX, info.BlockY, picture, errorSum);
-    });
-    if (rangeDecoder.Consumed() != file.Codes.size())
-        throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
-    return picture;
+    return DecodePicture(file, *decoder, threads);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <new>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -159,28 +158,4 @@ std::vector<int> LayersOf(const KAVO_NETWORK& network) {
     if (layers.size() > static_cast<std::size_t>(MaxDecodingLayers))
         throw std::invalid_argument("Dekódovací síť má příliš mnoho vrstev pro soubor.");
     return layers;
-}
-
-void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network) {
-    try {
-        network.Build(file.Info.DecodingShape);
-    } catch (const std::bad_alloc&) {
-        throw CompressedFileError("Síť v souboru je příliš velká.");
-    }
-    if (network.LayerCount != static_cast<int>(file.Layers.size()))
-        throw CompressedFileError("Tvar sítě v souboru je neplatný.");
-    ByteReader reader(file.Network);
-    for (int L = 0; L < network.LayerCount; ++L) {
-        KAVO_LAYER& layer = network.Layers[L];
-        if (layer.NeuronCount != file.Layers[static_cast<std::size_t>(L)])
-            throw CompressedFileError("Tvar sítě v souboru je neplatný.");
-        for (int n = 0; L > 0 && n < layer.NeuronCount; ++n) {
-            KAVO_NEURON& neuron = layer.Neurons[n];
-            // CheckFile made sure that every value is there.
-            reader.GetDouble(neuron.Bias);
-            for (int k = 0; k < neuron.InputCount; ++k)
-                reader.GetDouble(neuron.Weights[k]);
-        }
-    }
-    if (file.Info.LinearOutput) network.SetActivation(network.LayerCount - 1, KAVO_ACTIVATION::Clamped);
 }

@@ -59,7 +59,3 @@ void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8
 // take every neuron of the layer below, as the file stores it; throws std::invalid_argument
 // (Czech message) for any other, or for more than MaxDecodingLayers layers.
 std::vector<int> LayersOf(const KAVO_NETWORK& network);
-
-// Builds the decoding network of `file` and gives it the file's biases and weights; throws
-// CompressedFileError.
-void ReadNetwork(const CheckedFile& file, KAVO_NETWORK& network);

@@ -13,7 +13,6 @@
 #include "codec/code_models.h"
 #include "codec/range_coder.h"
 #include "coder/block_coding.h"
-#include "engine/kavo_network.h"
 
 namespace {
 
@@ -27,11 +26,11 @@ constexpr std::int64_t MinBlocksForThreads = 8192;
 
 class PictureDecoding {
 public:
-    PictureDecoding(const CheckedFile& file, const KAVO_NETWORK& decoding)
+    PictureDecoding(const CheckedFile& file, const StoredBlockDecoder& decoder)
         : Info(file.Info),
-          Decoding(decoding),
+          Decoder(decoder),
           Quantizer(Info.Levels, Info.Bits),
-          Decoder(file.Codes),
+          Codes(file.Codes),
           CodesSize(file.Codes.size()) {
         Target.Reset(Info.Width, Info.Height, 0);
         Grid = BlockGrid(Target, Info.BlockX, Info.BlockY);
@@ -49,7 +48,7 @@ public:
     // caller and ends the other threads' work at their next chunk.
     void Work() {
         try {
-            BlockDecoder rebuild = RebuildingNetwork();
+            StoredBatchDecoder rebuild = RebuildingBatch();
             std::vector<std::uint16_t> levels;
             for (;;) {
                 std::int64_t chunk = 0;
@@ -80,16 +79,16 @@ public:
     // The picture, or the first failure of any thread.
     Picture Result() {
         if (Error) std::rethrow_exception(Error);
-        if (Decoder.Consumed() != CodesSize) throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
+        if (Codes.Consumed() != CodesSize) throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
         return std::move(Target);
     }
 
 private:
-    // The thread's own batch of the decoding network: a batch of blocks takes its layers'
-    // values many times over, which a file's network of very wide layers may not get.
-    BlockDecoder RebuildingNetwork() const {
+    // The thread's own batch of the decoder: a batch of blocks takes its layers' values many
+    // times over, which a file's network of very wide layers may not get.
+    StoredBatchDecoder RebuildingBatch() const {
         try {
-            return BlockDecoder(Decoding);
+            return StoredBatchDecoder(Decoder);
         } catch (const std::bad_alloc&) {
             throw CompressedFileError("Síť v souboru je příliš velká.");
         }
@@ -109,7 +108,7 @@ private:
             Models->BeginBlock(b % Grid.Across() == 0);
             for (int q = 0; q < codeSize; ++q, ++level) {
                 int decoded = 0;
-                if (!Models->Model(q).Decode(Decoder, decoded))
+                if (!Models->Model(q).Decode(Codes, decoded))
                     throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
                 Models->Record(q, decoded);
                 *level = static_cast<std::uint16_t>(decoded);
@@ -117,8 +116,9 @@ private:
         }
     }
 
-    // The chunk's blocks through the decoding network into their pixels.
-    __attribute__((noinline)) void Rebuild(std::int64_t chunk, const std::vector<std::uint16_t>& levels, BlockDecoder& rebuild) {
+    // The chunk's blocks through the decoder into their pixels.
+    __attribute__((noinline)) void Rebuild(std::int64_t chunk, const std::vector<std::uint16_t>& levels,
+                                           StoredBatchDecoder& rebuild) {
         const std::int64_t first = FirstBlock(chunk);
         const std::int64_t end = FirstBlock(chunk + 1);
         const int codeSize = Info.CodeSize;
@@ -140,7 +140,7 @@ private:
     }
 
     const CompressedInfo& Info;
-    const KAVO_NETWORK& Decoding;
+    const StoredBlockDecoder& Decoder;
     const CodeQuantizer Quantizer;
     std::vector<double> Values;  // the value of each level
     Picture Target;
@@ -149,7 +149,7 @@ private:
     std::int64_t Chunks = 0;
 
     // The stream, read by one thread at a time: the one whose chunk is CodesTurn.
-    RangeDecoder Decoder;
+    RangeDecoder Codes;
     std::optional<CodeModels> Models;
     const std::size_t CodesSize;
 
@@ -162,8 +162,8 @@ private:
 
 }  // namespace
 
-Picture DecodePicture(const CheckedFile& file, const KAVO_NETWORK& decoding, int threads) {
-    PictureDecoding work(file, decoding);
+Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder, int threads) {
+    PictureDecoding work(file, decoder);
     int count = threads;
     if (threads == DecodeThreadsAuto)
         count = work.BlockCount() < MinBlocksForThreads ? 1 : static_cast<int>(std::thread::hardware_concurrency());

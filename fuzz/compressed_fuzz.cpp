@@ -2,9 +2,9 @@
 // the file or refuse it with CompressedFileError; nothing else may escape, and a taken file
 // gives a picture of the size its header names. Each input is tried as it is and again with
 // the CRC it would need, so that the checks behind the CRC are reached too. Decoding is
-// skipped for headers that ask for more work than a fuzz run can wait for. Every file is
-// decoded on one thread and on three, which must agree: the same picture, or the same
-// refusal.
+// skipped for headers that ask for more work than a fuzz run can wait for. Every file, of
+// whatever decoder and precision, is decoded on one thread and on three, which must agree:
+// the same picture, or the same refusal.
 #include <cstdint>
 #include <span>
 #include <string>

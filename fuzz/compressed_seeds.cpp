@@ -1,7 +1,8 @@
 // Writes the seed files of fuzz_compressed: small compressed files of both code levels,
 // several bit counts and block sizes, coded by networks trained briefly on a made-up
 // picture with fixed seeds; and files of format version 3 with each precision of the
-// decoder, the linear baseline and searched codes.
+// decoder, the linear baseline and searched codes, two of them of enough blocks that the
+// reader's threads share them.
 //   fuzz_compressed_seeds FOLDER
 #include <cstdio>
 #include <string>
@@ -74,5 +75,10 @@ int main(int argc, char** argv) {
          choices(CoderKind::Pca, WeightPrecision::F64, false));
     Seed(folder + "/v3-pca-q8-searched-3x3.kvb", "27-5-27", "5-27", 8, 8, 3, 3, 2, CodeLevels::Training,
          choices(CoderKind::Pca, WeightPrecision::Q8, true));
+    // 72 x 40 blocks: two chunks of rows, so that the fuzzer's three threads both read codes.
+    Seed(folder + "/v3-q8-two-chunks-1x1.kvb", "3-4-3", "4-3", 72, 40, 1, 1, 3, CodeLevels::Coding,
+         choices(CoderKind::Network, WeightPrecision::Q8, false));
+    Seed(folder + "/v3-pca-f16-two-chunks-1x1.kvb", "3-2-3", "2-3", 72, 40, 1, 1, 4, CodeLevels::Training,
+         choices(CoderKind::Pca, WeightPrecision::F16, false));
     return 0;
 }

@@ -2,7 +2,7 @@
 # Builds the test programs of the engine, the coder, the codec and the window with ThreadSanitizer
 # (clang) in a tree of their own and runs the tests that use more than one thread: the
 # engine's busy guard, the coder's two-thread passes and their ring of codes, the decoding
-# of a compressed file on several threads, and the
+# of a compressed file on several threads (also the files of the coding choices), and the
 # window's training and compression passes on worker threads, its quality curve and the
 # measures of each pass.
 #   scripts/test-thread-sanitize.sh [DIR]      (default build/tsan)
@@ -24,6 +24,6 @@ export QT_QPA_PLATFORM=offscreen
 limit=(timeout -k 10 600)
 "${limit[@]}" "$dir/tests/engine/kavo_engine_tests" --gtest_brief=1 --gtest_filter='Compute.BusyKeepsPassesOnOneNetworkApart:KernelsTest.ForwardOfItsOwn*'
 "${limit[@]}" "$dir/tests/coder/kavo_coder_tests" --gtest_brief=1 --gtest_filter='*PassThreads*:LearnBlocks.*:*CodeRing*:TrainPass.*:CompressPass.*:Passes.*'
-"${limit[@]}" "$dir/tests/codec/kavo_codec_tests" --gtest_brief=1 --gtest_filter='*DecodeOnThreads*'
+"${limit[@]}" "$dir/tests/codec/kavo_codec_tests" --gtest_brief=1 --gtest_filter='*DecodeOnThreads*:*DecodeChoicesOnThreads*'
 "${limit[@]}" "$dir/tests/ui/ui_tests" --gtest_brief=1 --gtest_filter='TrainingPass.*:WorkCommands.*:CoderCommands.*:QualityCurve.*:SearchSettings.*:Measures.*:MeasuresWorker.*:WorkerThreads.*:CompressedFile*'
 echo "ThreadSanitizer: no reports"

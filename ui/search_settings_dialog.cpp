@@ -234,7 +234,13 @@ void TSearchSettingsDialog::Redraw() {
 void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup) {
     TFormBase& form = *frame.Form;
     if (form.PassRunning()) return;
-    // The coding choices first, while the networks still match the window's shape.
+    // The learning and coding choices first, as Síť → Nastavení učení… and Nastavení kódování…
+    // would set them: a pass that a changed control starts then codes with the new choices.
+    form.Learning = setup.Learning;
+    RememberLearning(setup.Learning);
+    form.Coding = setup.Coding;
+    RememberCodingChoices(setup.Coding);
+    // The levels next, while the networks still match the window's shape.
     if (auto* levels = frame.findChild<QAction*>(QStringLiteral("ActionCodeOnTrainingLevels")))
         levels->setChecked(setup.Levels == CodeLevels::Training);
     form.EditX->setText(QString::number(setup.BlockX));
@@ -243,11 +249,6 @@ void ApplyCoderSetup(TMainWindow& frame, const CoderSetup& setup) {
     form.TrackBarBits->setValue(setup.Bits);
     // The linear baseline learns nothing: the window's cycles stay for the networks.
     if (Trains(setup)) form.EditPocet->setText(QString::number(setup.Cycles));
-    // The learning and coding choices, as Síť → Nastavení učení… and Nastavení kódování… would set them.
-    form.Learning = setup.Learning;
-    RememberLearning(setup.Learning);
-    form.Coding = setup.Coding;
-    RememberCodingChoices(setup.Coding);
 }
 
 void InstallSearchSettings(TMainWindow& frame) {

@@ -1,10 +1,13 @@
 // Decoding on several threads: the picture is the compression pass's to the bit whatever
 // the number of threads, also where the rows of blocks do not divide evenly among them and
-// where there is a single row; a damaged file gets the same Czech message on every count.
+// where there is a single row, and so is the encoder's picture of files made with the coding
+// choices (each precision of the network, the linear baseline); a damaged file gets the
+// same Czech message on every count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "codec/choice_encoding.h"
@@ -75,6 +78,50 @@ TEST_P(DecodeOnThreads, GivesThePassPictureOnEveryThreadCount) {
 
 INSTANTIATE_TEST_SUITE_P(Pictures, DecodeOnThreads, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<ThreadCase>& info) { return std::string(info.param.Name); });
+
+struct ChoiceCase {
+    const char* Name;
+    CoderKind Coder;
+    WeightPrecision Weights;
+};
+
+const ChoiceCase Choices[] = {
+    {"NetworkF32", CoderKind::Network, WeightPrecision::F32},
+    {"NetworkF16", CoderKind::Network, WeightPrecision::F16},
+    {"NetworkQ8", CoderKind::Network, WeightPrecision::Q8},
+    {"PcaF64", CoderKind::Pca, WeightPrecision::F64},
+    {"PcaQ8", CoderKind::Pca, WeightPrecision::Q8},
+};
+
+class DecodeChoicesOnThreads : public testing::TestWithParam<std::tuple<ThreadCase, ChoiceCase>> {};
+
+// The same pictures as files of the coding choices: every thread count gives the picture the
+// encoder rebuilt one block at a time from the values as the file stores them.
+TEST_P(DecodeChoicesOnThreads, GivesTheEncodersPictureOnEveryThreadCount) {
+    const auto& [c, choice] = GetParam();
+    const Picture source = c.Source();
+    PassSettings settings = CodecSettings(c.BlockX, c.BlockY, c.Bits, CodeLevels::Training);
+    if (c.Linear) settings.Learning = RecommendedLearning();
+    TrainedNetworks nets(c.Coding, c.Decoding, source, settings, 1, 5);
+    ASSERT_EQ(nets.Decoding.HasClampedLayers(), c.Linear);
+    CodingChoices choices;
+    choices.Coder = choice.Coder;
+    choices.Weights = choice.Weights;
+    const EncodedPicture encoded = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings, choices);
+    ASSERT_EQ(ReadCompressedInfo(encoded.File).Coder, choice.Coder);
+    for (int threads : {1, 2, 3, 4, 7, DecodeThreadsAuto}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const Picture decoded = DecodeCompressed(encoded.File, threads);
+        ASSERT_EQ(decoded.Width, source.Width);
+        ASSERT_EQ(decoded.Height, source.Height);
+        EXPECT_TRUE(decoded.Rgb == encoded.Rebuilt.Rgb) << "the decoded picture differs from the encoder's";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodeChoicesOnThreads, testing::Combine(testing::ValuesIn(Cases), testing::ValuesIn(Choices)),
+                         [](const testing::TestParamInfo<std::tuple<ThreadCase, ChoiceCase>>& info) {
+                             return std::string(std::get<0>(info.param).Name) + std::get<1>(info.param).Name;
+                         });
 
 // Codes damaged from the middle of the stream on (the CRC made to fit), so that the fault
 // lies in a chunk that a thread other than the first reads: every thread count refuses the
