@@ -119,7 +119,7 @@ void AddCoderOptions(CLI::App& command, CoderOptionTexts& texts, bool withBits) 
     command.add_option("--momentum", texts.Momentum, "setrvačnost navrženého kroku, 0 až pod 1 (navržená 0.5)");
     command.add_option("--init", texts.Init,
                        "počáteční váhy: designed (±1), fanin (Glorot podle vstupů a výstupů vrstvy) nebo pca "
-                       "(vrstvy kódu a výstupu z lineárního základu; jen s --linear, síť bez skrytých vrstev)");
+                       "(vrstvy kódu a výstupu z lineárního základu; jen s --linear; síť bez skrytých vrstev začíná přesně jako základ)");
     command.add_option("--optimizer", texts.Optimizer, "krok učení: designed (setrvačnost) nebo adam");
     command.add_option("--batch", texts.Batch, "bloků na jednu změnu vah (navržený 1)");
     command.add_option("--schedule", texts.Schedule, "rychlost během průchodu: none nebo cosine (klesá k 0)");
