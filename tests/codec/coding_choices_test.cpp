@@ -18,6 +18,7 @@
 #include "coder/blocks.h"
 #include "coder/network_copy.h"
 #include "engine/learning_options.h"
+#include "quality/measures.h"
 #include "tests/codec/codec_test_helpers.h"
 #include "tests/codec/sample_pictures.h"
 #include "tests/network_bits.h"
@@ -25,15 +26,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-double SquaredError(const Picture& a, const Picture& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.Rgb.size(); ++i) {
-        const double d = static_cast<double>(a.Rgb[i]) - b.Rgb[i];
-        sum += d * d;
-    }
-    return sum;
-}
 
 CodingChoices Choices(CoderKind coder, WeightPrecision weights, bool search = false, double lambda = 0) {
     CodingChoices choices;
@@ -235,7 +227,7 @@ TEST(CodingChoices, SearchNeverRaisesTheError) {
             EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings, Choices(coder, WeightPrecision::F32));
         const EncodedPicture searched = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings,
                                                           Choices(coder, WeightPrecision::F32, true));
-        EXPECT_LT(SquaredError(source, searched.Rebuilt), SquaredError(source, plain.Rebuilt));
+        EXPECT_LT(MeanSquaredError(source, searched.Rebuilt), MeanSquaredError(source, plain.Rebuilt));
         // A heavy weight on the bits trades error for a smaller file.
         const EncodedPicture thrifty = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings,
                                                          Choices(coder, WeightPrecision::F32, true, 1e5));
@@ -252,13 +244,13 @@ TEST(CodingChoices, BaselineGainsWithEveryComponentAndBeatsAFlatPicture) {
         mean[i % 3] += source.Rgb[i];
     for (std::size_t i = 0; i < flat.Rgb.size(); ++i)
         flat.Rgb[i] = static_cast<std::uint8_t>(mean[i % 3] / (static_cast<double>(source.Rgb.size()) / 3) + 0.5);
-    double previous = SquaredError(source, flat);
+    double previous = MeanSquaredError(source, flat);
     for (const char* decoding : {"1-48", "2-48", "4-48", "8-48"}) {
         SCOPED_TRACE(decoding);
         KAVO_NETWORK encoding, decoder;
         encoding.Build("48-2-48");
         decoder.Build(decoding);
-        const double error = SquaredError(
+        const double error = MeanSquaredError(
             source,
             EncodeWithChoices(encoding, decoder, source, settings, Choices(CoderKind::Pca, WeightPrecision::F64))
                 .Rebuilt);

@@ -14,6 +14,7 @@
 #include "coder/block_coding.h"
 #include "coder/network_start.h"
 #include "engine/kavo_trainer.h"
+#include "quality/measures.h"
 #include "tests/codec/codec_test_helpers.h"
 #include "tests/codec/sample_pictures.h"
 
@@ -24,15 +25,6 @@ LearningOptions FromBaseline() {
     options.Linear = true;
     options.Init = LearningInit::Pca;
     return options;
-}
-
-double SquaredError(const Picture& a, const Picture& b) {
-    double sum = 0;
-    for (std::size_t i = 0; i < a.Rgb.size(); ++i) {
-        const double d = static_cast<double>(a.Rgb[i]) - b.Rgb[i];
-        sum += d * d;
-    }
-    return sum;
 }
 
 Picture Baseline(const Picture& source, const PassSettings& settings, int codeSize) {
@@ -105,9 +97,9 @@ TEST(NetworkStart, FromTheBaselineCodesOnItsLevelsAndRebuildsAsIt) {
             CompressPass(encoding, decoding, source, destination, settings);
             return destination;
         }();
-        const double pca = SquaredError(source, Baseline(source, settings, 6));
-        EXPECT_LT(SquaredError(source, start), pca * shape.Worse);
-        EXPECT_GT(SquaredError(source, start), pca * 0.9);
+        const double pca = MeanSquaredError(source, Baseline(source, settings, 6));
+        EXPECT_LT(MeanSquaredError(source, start), pca * shape.Worse);
+        EXPECT_GT(MeanSquaredError(source, start), pca * 0.9);
     }
 }
 
@@ -120,7 +112,7 @@ TEST(NetworkStart, LearningFromTheBaselineKeepsItsQuality) {
     TrainedNetworks nets("48-6-48", "6-48", source, settings, 3, 1);
     const EncodedPicture encoded = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings, {});
     EXPECT_TRUE(DecodeCompressed(encoded.File).Rgb == encoded.Rebuilt.Rgb);
-    EXPECT_LT(SquaredError(source, encoded.Rebuilt), SquaredError(source, Baseline(source, settings, 6)));
+    EXPECT_LT(MeanSquaredError(source, encoded.Rebuilt), MeanSquaredError(source, Baseline(source, settings, 6)));
 }
 
 // Hidden layers narrower than the code cannot carry it: the fan-in draw, and the linear

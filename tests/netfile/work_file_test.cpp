@@ -3,8 +3,10 @@
 #include "netfile/work_file.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/kavo_network.h"
@@ -20,7 +22,7 @@ protected:
         SeedRandom(7);
         encoding.Build("12-5-3-5-12");
         decoding.Build("3-5-12");
-        settings = {"2", "2", 6, "12-5-3", "25", true, "/pictures/a b;c.jpg"};
+        settings = {"2", "2", 6, "12-5-3", "25", true, "/pictures/a b;c.jpg", {}, {}};
     }
 
     // A few learning steps, so that the last changes are not zero.
@@ -100,6 +102,30 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// The file as the version before these keys wrote it: each key's line taken out, in turn.
+std::string WithoutKeys(std::string text, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const std::size_t at = text.find(std::string("\n") + key);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no " << key;
+            continue;
+        }
+        text.erase(at, text.find('\n', at + 1) - at);
+    }
+    return text;
+}
+
+// Loading `path` must fail with a message that names `fault`.
+void ExpectRefused(const std::string& path, const std::string& fault, WorkSettings& settings, KAVO_NETWORK& encoding,
+                   KAVO_NETWORK& decoding) {
+    try {
+        LoadWork(path, settings, encoding, decoding);
+        ADD_FAILURE() << "loaded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(fault), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(WorkFile, ADamagedFileIsRefusedWithItsFaultAndChangesNothing) {
@@ -195,13 +221,8 @@ TEST_F(WorkFile, LearningChoicesComeBackAndOlderFilesLearnAsDesigned) {
     EXPECT_EQ(back, settings);
 
     // The same file without the learning keys, as the version before them wrote it.
-    std::string older = ReadFile(PathOf("w.kavo"));
-    for (const char* key : {"Rate=", "Momentum=", "Init=", "Optimizer=", "Batch=", "Schedule=", "Backprop="}) {
-        const std::size_t at = older.find(std::string("\n") + key);
-        ASSERT_NE(at, std::string::npos) << key;
-        older.erase(at, older.find('\n', at + 1) - at);
-    }
-    WriteFile(PathOf("older.kavo"), older);
+    WriteFile(PathOf("older.kavo"), WithoutKeys(ReadFile(PathOf("w.kavo")), {"Rate=", "Momentum=", "Init=", "Optimizer=",
+                                                                             "Batch=", "Schedule=", "Backprop="}));
     LoadWork(PathOf("older.kavo"), back, encodingBack, decodingBack);
     EXPECT_EQ(back.Learning, LearningOptions{});
     WorkSettings expected = settings;
@@ -228,12 +249,7 @@ TEST_F(WorkFile, LearningChoicesComeBackAndOlderFilesLearnAsDesigned) {
         SCOPED_TRACE(c.To);
         ASSERT_NE(good.find(c.From), std::string::npos);
         WriteFile(PathOf("bad.kavo"), Replaced(good, c.From, c.To));
-        try {
-            LoadWork(PathOf("bad.kavo"), back, encodingBack, decodingBack);
-            ADD_FAILURE() << "loaded";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
-        }
+        ExpectRefused(PathOf("bad.kavo"), c.Fault, back, encodingBack, decodingBack);
         EXPECT_EQ(back, before);
     }
 }
@@ -271,12 +287,7 @@ TEST_F(WorkFile, LinearLayersComeBackAndOlderFilesHaveNone) {
 
     // Without the keys, as files before them: logistic layers; the start from the baseline
     // without them is not a choice the options take.
-    std::string older = good;
-    for (const char* key : {"Linear=", "LinearLayers=", "LinearLayers="}) {
-        const std::size_t at = older.find(std::string("\n") + key);
-        ASSERT_NE(at, std::string::npos) << key;
-        older.erase(at, older.find('\n', at + 1) - at);
-    }
+    const std::string older = WithoutKeys(good, {"Linear=", "LinearLayers=", "LinearLayers="});
     WriteFile(PathOf("older.kavo"), Replaced(older, "Init=pca", "Init=fanin"));
     LoadWork(PathOf("older.kavo"), back, encodingBack, decodingBack);
     EXPECT_FALSE(back.Learning.Linear);
@@ -296,16 +307,7 @@ TEST_F(WorkFile, LinearLayersComeBackAndOlderFilesHaveNone) {
     for (const auto& c : bad) {
         SCOPED_TRACE(c.Fault);
         WriteFile(PathOf("bad.kavo"), c.Content);
-        EXPECT_THROW(
-            {
-                try {
-                    LoadWork(PathOf("bad.kavo"), back, encodingBack, decodingBack);
-                } catch (const std::runtime_error& error) {
-                    EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
-                    throw;
-                }
-            },
-            std::runtime_error);
+        ExpectRefused(PathOf("bad.kavo"), c.Fault, back, encodingBack, decodingBack);
     }
 }
 
@@ -326,13 +328,7 @@ TEST_F(WorkFile, CodingChoicesComeBackAndOlderFilesCodeAsDesigned) {
     LoadWork(PathOf("w.kavo"), back, encodingBack, decodingBack);
     EXPECT_EQ(back, settings);
 
-    std::string older = ReadFile(PathOf("w.kavo"));
-    for (const char* key : {"Coder=", "Weights=", "Search=", "Lambda="}) {
-        const std::size_t at = older.find(std::string("\n") + key);
-        ASSERT_NE(at, std::string::npos) << key;
-        older.erase(at, older.find('\n', at + 1) - at);
-    }
-    WriteFile(PathOf("older.kavo"), older);
+    WriteFile(PathOf("older.kavo"), WithoutKeys(ReadFile(PathOf("w.kavo")), {"Coder=", "Weights=", "Search=", "Lambda="}));
     LoadWork(PathOf("older.kavo"), back, encodingBack, decodingBack);
     WorkSettings expected = settings;
     expected.Coding = CodingChoices{};
@@ -359,12 +355,7 @@ TEST_F(WorkFile, CodingChoicesComeBackAndOlderFilesCodeAsDesigned) {
         SCOPED_TRACE(c.To);
         ASSERT_NE(good.find(c.From), std::string::npos);
         WriteFile(PathOf("bad.kavo"), Replaced(good, c.From, c.To));
-        try {
-            LoadWork(PathOf("bad.kavo"), back, encodingBack, decodingBack);
-            ADD_FAILURE() << "loaded";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(c.Fault), std::string::npos) << error.what();
-        }
+        ExpectRefused(PathOf("bad.kavo"), c.Fault, back, encodingBack, decodingBack);
         EXPECT_EQ(back, before);
     }
 }
