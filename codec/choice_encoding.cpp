@@ -14,7 +14,7 @@
 #include "codec/encode_checks.h"
 #include "codec/file_layout.h"
 #include "codec/pca_coder.h"
-#include "codec/range_coder.h"
+#include "codec/rans_coder.h"
 #include "codec/stored_values.h"
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
@@ -71,7 +71,7 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
         decoder.emplace(decoding, stored);
 
     std::vector<std::uint8_t>& out = result.File;
-    WriteHeader(out, info, layers, CoderSectionVersion);
+    WriteHeader(out, info, layers);
     CoderSection section;
     section.Coder = choices.Coder;
     section.Weights = choices.Weights;
@@ -81,7 +81,7 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
     WriteStoredValues(out, decoderValues, layers, choices.Weights);
 
     std::vector<std::uint8_t> codes;
-    RangeEncoder encoder(codes);
+    RansEncoder encoder(codes);
     CodeModels models(codeSize, quantizer.MaxIndex() + 1, grid.Across());
     CodeSearch search(*decoder, source, quantizer, settings.BlockX, settings.BlockY, choices.Lambda);
     result.Rebuilt.Reset(source.Width, source.Height);

@@ -15,59 +15,120 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/cdf_models.h"
 #include "codec/range_coder.h"
 
-class CodeModels {
+// The neighbours' rule, whatever models it picks among: which model codes each entry.
+class CodeContexts {
 public:
-    // Frequencies all models together may hold, and code entries a row of blocks may have
-    // (the levels of the row above are kept). A code needing more cannot be coded.
+    // Entries all models together may hold, and code entries a row of blocks may have (the
+    // levels of the row above are kept). A code needing more cannot be coded.
     static constexpr std::int64_t MaxFrequencies = std::int64_t{1} << 23;
     static constexpr std::int64_t MaxRowEntries = std::int64_t{1} << 24;
 
     // Whether blocks of `codeSize` entries, `across` blocks in a row, with levels
-    // 0 .. symbols - 1 can be coded: even with one band the models must fit.
-    static bool Fits(std::int64_t codeSize, int symbols, std::int64_t across) {
-        return codeSize * symbols <= MaxFrequencies && (codeSize == 0 || across <= MaxRowEntries / codeSize);
+    // 0 .. symbols - 1 can be coded when a model takes `row` entries: even with one band
+    // the models must fit.
+    static bool Fits(std::int64_t codeSize, std::int64_t row, std::int64_t across) {
+        return codeSize * row <= MaxFrequencies && (codeSize == 0 || across <= MaxRowEntries / codeSize);
     }
 
     // The bands each neighbour's level is taken in: the most of 17, 8, 4, 2, 1 for which the
     // models fit in MaxFrequencies.
-    static int BandsFor(std::int64_t codeSize, int symbols);
+    static int BandsFor(std::int64_t codeSize, int symbols, std::int64_t row);
 
-    // Fits(codeSize, symbols, across) must hold.
-    CodeModels(int codeSize, int symbols, std::int64_t across);
+    CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across);
 
-    // Starts the next block in block order; `rowStart` for the first block of a row.
-    void BeginBlock(bool rowStart);
+    // Where the coding stands in the picture. A loop over many blocks keeps it in a local
+    // variable (Save, then Restore), so that its numbers stay in registers.
+    struct Cursor {
+        // Starts the next block in block order; `rowStart` for the first block of a row.
+        void BeginBlock(bool rowStart) {
+            if (rowStart) {
+                FirstRow = !Started;
+                Column = 0;
+            } else {
+                ++Column;
+            }
+            Started = true;
+        }
 
-    // The model for entry q of the current block.
-    AdaptiveModel Model(int q) {
-        const std::size_t at = At(q);
-        const int above = FirstRow ? -1 : Row[at];
-        const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
-        const int first = left >= 0 ? left : std::max(above, 0);
-        const int second = above >= 0 ? above : first;
-        const std::size_t context = static_cast<std::size_t>(Band(first) * Bands + Band(second));
-        return Models[static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context];
+        // The number of the model for entry q of the current block.
+        std::size_t ModelOf(int q) const {
+            const std::size_t at = At(q);
+            const int above = FirstRow ? -1 : Row[at];
+            const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
+            const int first = left >= 0 ? left : std::max(above, 0);
+            const int second = above >= 0 ? above : first;
+            const std::size_t context = static_cast<std::size_t>(BandOf[first] * Bands + BandOf[second]);
+            return static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context;
+        }
+
+        // The level entry q of the current block was coded with.
+        void Record(int q, int level) { Row[At(q)] = static_cast<std::uint16_t>(level); }
+
+        std::size_t At(int q) const { return static_cast<std::size_t>(Column * CodeSize + q); }
+
+        // The levels of the blocks coded last in each column: the row above from the
+        // current block on, the current row before it.
+        std::uint16_t* Row = nullptr;
+        const int* BandOf = nullptr;  // level * Bands / Symbols
+        int Bands = 1;
+        std::int64_t CodeSize = 0;
+        std::int64_t Column = -1;
+        bool FirstRow = true;
+        bool Started = false;
+    };
+    Cursor Save() const { return Place; }
+    void Restore(const Cursor& cursor) { Place = cursor; }
+
+    void BeginBlock(bool rowStart) { Place.BeginBlock(rowStart); }
+    std::size_t ModelOf(int q) const { return Place.ModelOf(q); }
+    void Record(int q, int level) { Place.Record(q, level); }
+
+    // Models there are: code entries x bands^2.
+    std::size_t ModelCount() const {
+        return static_cast<std::size_t>(Place.CodeSize) * static_cast<std::size_t>(Place.Bands * Place.Bands);
     }
 
-    // The level entry q of the current block was coded with.
-    void Record(int q, int level) { Row[At(q)] = static_cast<std::uint16_t>(level); }
-
 private:
-    std::size_t At(int q) const { return static_cast<std::size_t>(Column * CodeSize + q); }
-    // level * Bands / Symbols, looked up.
-    int Band(int level) const { return BandOf[static_cast<std::size_t>(level)]; }
-
-    int Symbols;
-    int Bands;
-    std::int64_t CodeSize;
-    std::int64_t Column = -1;
-    bool FirstRow = true;
-    bool Started = false;
-    AdaptiveModels Models;
-    // The levels of the blocks coded last in each column: the row above from the current
-    // block on, the current row before it.
     std::vector<std::uint16_t> Row;
     std::vector<int> BandOf;
+    Cursor Place;
 };
+
+// The models of a code under the neighbours' rule: AdaptiveModels (the range coder of files
+// of versions 1 and 3) or CdfModels (rANS, version 4), whose entries per model RowLength says.
+template <typename Models>
+class ContextModels : public CodeContexts {
+public:
+    static std::int64_t RowLength(int symbols) {
+        if constexpr (requires { Models::RowLength(symbols); })
+            return Models::RowLength(symbols);
+        else
+            return symbols;
+    }
+    static bool Fits(std::int64_t codeSize, int symbols, std::int64_t across) {
+        return CodeContexts::Fits(codeSize, RowLength(symbols), across);
+    }
+    static int BandsFor(std::int64_t codeSize, int symbols) {
+        return CodeContexts::BandsFor(codeSize, symbols, RowLength(symbols));
+    }
+
+    // Fits(codeSize, symbols, across) must hold.
+    ContextModels(int codeSize, int symbols, std::int64_t across)
+        : CodeContexts(codeSize, symbols, RowLength(symbols), across), Set(ModelCount(), symbols) {}
+
+    // The model for entry q of the current block.
+    auto Model(int q) { return Set[ModelOf(q)]; }
+
+    // The models themselves, for a loop that keeps their shape at hand.
+    Models& Table() { return Set; }
+
+private:
+    Models Set;
+};
+
+// The models files are written with now, and those of the range-coded versions.
+using CodeModels = ContextModels<CdfModels>;
+using RangeCodeModels = ContextModels<AdaptiveModels>;

@@ -12,7 +12,8 @@
 #include "codec/code_models.h"
 #include "codec/file_layout.h"
 #include "codec/picture_decoder.h"
-#include "codec/range_coder.h"
+#include "codec/coder_section.h"
+#include "codec/rans_coder.h"
 #include "coder/block_coding.h"
 #include "engine/kavo_network.h"
 
@@ -48,10 +49,10 @@ CompressedInfo CodableInfo(const Picture& source, const PassSettings& settings, 
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings) {
     CheckCodable(encoding, source, settings);
-    // The first version has no word for linear layers: such networks are coded with the
-    // choices' encoder (EncodeWithChoices), into version 3.
+    // Networks with linear layers code their edge blocks otherwise than the compression
+    // pass: the choices' encoder (EncodeWithChoices) codes them.
     if (decoding.HasClampedLayers() || encoding.HasClampedLayers())
-        throw std::invalid_argument("Síť s lineárními vrstvami se ukládá jen ve verzi souboru 3.");
+        throw std::invalid_argument("Síť s lineárními vrstvami se ukládá jen s volbami kódování.");
 
     const std::vector<int> layers = LayersOf(decoding);
     const CompressedInfo info = CodableInfo(source, settings, LayerSize(decoding, 0), layers);
@@ -60,10 +61,11 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
 
     std::vector<std::uint8_t> out;
     WriteHeader(out, info, layers);
+    WriteCoderSection(out, CoderSection{});
     WriteStoredValues(out, NetworkValuesOf(decoding), layers, WeightPrecision::F64);
 
     std::vector<std::uint8_t> codes;
-    RangeEncoder encoder(codes);
+    RansEncoder encoder(codes);
     CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
     BlockEncoder coder(encoding, quantizer);
     for (std::int64_t first = 0; first < grid.Count(); first += BlockBatch) {

@@ -57,7 +57,7 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     CheckedFile file;
     CompressedInfo& info = file.Info;
     info.Version = static_cast<int>(Field(reader, 2));
-    if (info.Version != CompressedFormatVersion && info.Version != CoderSectionVersion)
+    if (info.Version != CompressedFormatVersion && info.Version != CoderSectionVersion && info.Version != RansVersion)
         Bad("Soubor je ve verzi " + std::to_string(info.Version) + " formátu, kterou tento program nezná.");
 
     // Sizes as they are read; each is checked against the limits before it sizes anything.
@@ -79,7 +79,7 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
         if (neurons > INT_MAX) Bad("Tvar sítě v souboru je neplatný.");
         file.Layers.push_back(static_cast<int>(neurons));
     }
-    if (info.Version == CoderSectionVersion) {
+    if (info.Version >= CoderSectionVersion) {
         const CoderSection section = ReadCoderSection(reader);
         info.Coder = section.Coder;
         info.Weights = section.Weights;
@@ -116,18 +116,19 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     file.Codes = bytes.subspan(crcAt - static_cast<std::size_t>(codeBytes), static_cast<std::size_t>(codeBytes));
 
     const std::int64_t across = static_cast<std::int64_t>((width + blockX - 1) / blockX);
-    if (!CodeModels::Fits(info.CodeSize, CodeQuantizer(info.Levels, info.Bits).MaxIndex() + 1, across))
+    const int symbols = CodeQuantizer(info.Levels, info.Bits).MaxIndex() + 1;
+    if (info.Version >= RansVersion ? !CodeModels::Fits(info.CodeSize, symbols, across)
+                                    : !RangeCodeModels::Fits(info.CodeSize, symbols, across))
         Bad("Kód bloku v souboru je příliš dlouhý.");
     if (!DecodingWorkFits(info.Blocks, values, info.CodeSize))
         Bad("Kódů bloků v souboru je příliš mnoho, dekódování by trvalo příliš dlouho.");
     return file;
 }
 
-void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers,
-                 int version) {
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers) {
     out.insert(out.end(), Magic, Magic + sizeof Magic);
     ByteWriter writer(out);
-    writer.Put(static_cast<std::uint64_t>(version), 2);
+    writer.Put(static_cast<std::uint64_t>(RansVersion), 2);
     writer.Put(static_cast<std::uint32_t>(info.Width), 4);
     writer.Put(static_cast<std::uint32_t>(info.Height), 4);
     writer.Put(static_cast<std::uint32_t>(info.BlockX), 4);

@@ -13,7 +13,10 @@
 
 class KAVO_NETWORK;
 
+// The first version, and the one every writer writes now: the coder section (as in version 3,
+// coder_section.h) and rANS-coded codes (rans_coder.h). Readers take versions 1, 3 and 4.
 inline constexpr int CompressedFormatVersion = 1;
+inline constexpr int RansVersion = 4;
 // Limits that keep a hostile file from asking for more than the program can hold: layers
 // of the decoding network, and code entries of all blocks together.
 inline constexpr int MaxDecodingLayers = 4096;
@@ -34,7 +37,7 @@ struct CheckedFile {
     CompressedInfo Info;
     std::vector<int> Layers;                // neurons of each layer of the decoding network
     std::span<const std::uint8_t> Network;  // the biases and weights at Info.Weights, as docs/file-format.md lays out
-    std::span<const std::uint8_t> Codes;    // the range-coded codes
+    std::span<const std::uint8_t> Codes;    // the coded codes: range-coded (versions 1, 3) or rANS (4)
 };
 
 // Checks everything but the codes themselves; throws CompressedFileError.
@@ -47,10 +50,9 @@ std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit);
 // "8-15-12": the layers' sizes joined by "-", as a shape text reads.
 std::string ShapeOfLayers(const std::vector<int>& layers);
 
-// Writes the header: the magic, version, sizes, levels, the layers. A file of version 3
-// follows it with the coder section (codec/coder_section.h).
-void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers,
-                 int version = CompressedFormatVersion);
+// Writes the header of version 4: the magic, version, sizes, levels, the layers. The coder
+// section (codec/coder_section.h) follows it.
+void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers);
 
 // Appends the length of the codes, the codes, and the CRC over all bytes before it.
 void WriteCodesAndCrc(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> codes);

@@ -1,17 +1,22 @@
 #include "codec/picture_decoder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <memory>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "codec/code_models.h"
-#include "codec/range_coder.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "codec/code_reader.h"
 #include "coder/block_coding.h"
 
 namespace {
@@ -24,17 +29,19 @@ constexpr std::int64_t ChunkBlocks = 2048;
 // chosen automatically: starting threads would cost more than they save.
 constexpr std::int64_t MinBlocksForThreads = 8192;
 
+// The stream is read by the thread that called (so that the models stay in its core's
+// caches); the chunks it has read wait in a ring of slots for any thread to rebuild them.
+// The reader rebuilds too, whenever the slot for its next chunk is still taken, and after
+// the last chunk is read.
 class PictureDecoding {
 public:
     PictureDecoding(const CheckedFile& file, const StoredBlockDecoder& decoder)
         : Info(file.Info),
           Decoder(decoder),
           Quantizer(Info.Levels, Info.Bits),
-          Codes(file.Codes),
-          CodesSize(file.Codes.size()) {
+          Codes(MakeCodeReader(file)) {
         Target.Reset(Info.Width, Info.Height, 0);
         Grid = BlockGrid(Target, Info.BlockX, Info.BlockY);
-        Models.emplace(Info.CodeSize, Quantizer.MaxIndex() + 1, Grid.Across());
         RowsPerChunk = std::max<std::int64_t>(1, ChunkBlocks / Grid.Across());
         Chunks = (Grid.Down() + RowsPerChunk - 1) / RowsPerChunk;
         for (int level = 0; level <= Quantizer.MaxIndex(); ++level)
@@ -44,46 +51,120 @@ public:
     std::int64_t ChunkCount() const { return Chunks; }
     std::int64_t BlockCount() const { return Grid.Count(); }
 
-    // Decodes chunks until none is left or a thread has failed; a failure is kept for the
-    // caller and ends the other threads' work at their next chunk.
-    void Work() {
-        try {
-            StoredBatchDecoder rebuild = RebuildingBatch();
-            std::vector<std::uint16_t> levels;
-            for (;;) {
-                std::int64_t chunk = 0;
-                {
-                    std::unique_lock<std::mutex> lock(Lock);
-                    if (Error || NextChunk >= Chunks) return;
-                    chunk = NextChunk++;
-                    Turn.wait(lock, [&] { return Error || CodesTurn == chunk; });
-                    if (Error) return;
+    // Ring slots for `threads` threads: enough that every helper finds a chunk to rebuild
+    // while the reader reads the next ones.
+    void Prepare(int threads) {
+        Slots.resize(static_cast<std::size_t>(std::min<std::int64_t>(2 * std::int64_t{threads}, Chunks)));
+        Rebuilt = std::make_unique<std::atomic<std::int64_t>[]>(Slots.size());
+        for (std::size_t i = 0; i < Slots.size(); ++i)
+            Rebuilt[i].store(static_cast<std::int64_t>(i) - static_cast<std::int64_t>(Slots.size()));
+    }
+
+    // The calling thread: reads every chunk, rebuilding whenever it may not read on.
+    void Read() {
+        Guarded([this](StoredBatchDecoder& rebuild) {
+            for (std::int64_t chunk = 0; chunk < Chunks; ++chunk) {
+                // The slot is free once the chunk that last held it is rebuilt.
+                while (Rebuilt[Slot(chunk)].load(std::memory_order_acquire) != chunk - Width()) {
+                    if (Failed.load(std::memory_order_acquire)) return;
+                    if (!RebuildOne(rebuild, false)) Pause();
                 }
-                ReadCodes(chunk, levels);
-                {
-                    std::lock_guard<std::mutex> lock(Lock);
-                    ++CodesTurn;
-                }
-                Turn.notify_all();
-                Rebuild(chunk, levels, rebuild);
+                std::vector<std::uint16_t>& levels = Slots[Slot(chunk)];
+                levels.resize(static_cast<std::size_t>((FirstBlock(chunk + 1) - FirstBlock(chunk)) * Info.CodeSize));
+                ReadCodes(FirstBlock(chunk), FirstBlock(chunk + 1), levels.data());
+                Announce(chunk + 1);
             }
-        } catch (...) {
-            {
-                std::lock_guard<std::mutex> lock(Lock);
-                if (!Error) Error = std::current_exception();
+            while (RebuildOne(rebuild, true)) {
             }
-            Turn.notify_all();
-        }
+        });
+    }
+
+    // A helper thread: rebuilds chunks until none is left or a thread has failed.
+    void Help() {
+        Guarded([this](StoredBatchDecoder& rebuild) {
+            while (RebuildOne(rebuild, true)) {
+            }
+        });
     }
 
     // The picture, or the first failure of any thread.
     Picture Result() {
         if (Error) std::rethrow_exception(Error);
-        if (Codes.Consumed() != CodesSize) throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
+        Codes->Finish();
         return std::move(Target);
     }
 
 private:
+    // Runs `work` with the thread's own batch of the decoder; a failure is kept for the
+    // caller and ends the other threads' work.
+    template <typename Work>
+    void Guarded(Work&& work) {
+        try {
+            StoredBatchDecoder rebuild = RebuildingBatch();
+            work(rebuild);
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(Lock);
+                if (!Error) Error = std::current_exception();
+                Failed.store(true, std::memory_order_release);
+            }
+            ReadSoFar.notify_all();
+        }
+    }
+
+    // Takes the next chunk not yet taken and rebuilds it; with `wait`, waits for it to be
+    // read. False when there is none to take (none read yet, without `wait`), or on failure.
+    bool RebuildOne(StoredBatchDecoder& rebuild, bool wait) {
+        std::int64_t chunk = NextRebuild.load(std::memory_order_relaxed);
+        do {
+            if (chunk >= Chunks || (!wait && chunk >= ReadCount.load(std::memory_order_acquire))) return false;
+        } while (!NextRebuild.compare_exchange_weak(chunk, chunk + 1, std::memory_order_relaxed));
+        if (!AwaitRead(chunk)) return false;
+        Rebuild(FirstBlock(chunk), FirstBlock(chunk + 1), Slots[Slot(chunk)].data(), rebuild);
+        Rebuilt[Slot(chunk)].store(chunk, std::memory_order_release);
+        return true;
+    }
+
+    // Chunks before `read` are read.
+    void Announce(std::int64_t read) {
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            ReadCount.store(read, std::memory_order_release);
+        }
+        ReadSoFar.notify_all();
+    }
+
+    // Waits until `chunk` is read; false when a thread has failed. The reader moves on every
+    // few hundred microseconds, and a thread put to sleep takes long to wake: so a waiting
+    // thread looks again and again, and sleeps only when the wait grows long.
+    bool AwaitRead(std::int64_t chunk) {
+        const auto ready = [&] {
+            return Failed.load(std::memory_order_acquire) || ReadCount.load(std::memory_order_acquire) > chunk;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        for (int look = 0; !ready(); ++look) {
+            if (look % 64 == 63 && std::chrono::steady_clock::now() > until) {
+                std::unique_lock<std::mutex> lock(Lock);
+                ReadSoFar.wait(lock, ready);
+                break;
+            }
+            Pause();
+        }
+        return !Failed.load(std::memory_order_acquire);
+    }
+
+    static void Pause() {
+#if defined(__SSE2__)
+        for (int i = 0; i < 32; ++i)
+            _mm_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    std::size_t Slot(std::int64_t chunk) const { return static_cast<std::size_t>(chunk % Width()); }
+    std::int64_t Width() const { return static_cast<std::int64_t>(Slots.size()); }
+
     // The thread's own batch of the decoder: a batch of blocks takes its layers' values many
     // times over, which a file's network of very wide layers may not get.
     StoredBatchDecoder RebuildingBatch() const {
@@ -96,36 +177,20 @@ private:
 
     std::int64_t FirstBlock(std::int64_t chunk) const { return std::min(chunk * RowsPerChunk, Grid.Down()) * Grid.Across(); }
 
-    // The level of every entry of every block of the chunk, from the stream (its turn). The
-    // two stages stay functions of their own, so that a profile tells them apart.
-    __attribute__((noinline)) void ReadCodes(std::int64_t chunk, std::vector<std::uint16_t>& levels) {
-        const std::int64_t first = FirstBlock(chunk);
-        const std::int64_t end = FirstBlock(chunk + 1);
-        const int codeSize = Info.CodeSize;
-        levels.resize(static_cast<std::size_t>((end - first) * codeSize));
-        std::uint16_t* level = levels.data();
-        for (std::int64_t b = first; b < end; ++b) {
-            Models->BeginBlock(b % Grid.Across() == 0);
-            for (int q = 0; q < codeSize; ++q, ++level) {
-                int decoded = 0;
-                if (!Models->Model(q).Decode(Codes, decoded))
-                    throw CompressedFileError("Kódy bloků v souboru jsou poškozené.");
-                Models->Record(q, decoded);
-                *level = static_cast<std::uint16_t>(decoded);
-            }
-        }
+    // The level of every entry of blocks first .. end - 1, from the stream. The two stages
+    // stay functions of their own, so that a profile tells them apart.
+    __attribute__((noinline)) void ReadCodes(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
+        Codes->Read(first, end, levels);
     }
 
-    // The chunk's blocks through the decoder into their pixels.
-    __attribute__((noinline)) void Rebuild(std::int64_t chunk, const std::vector<std::uint16_t>& levels,
+    // Blocks first .. end - 1 through the decoder into their pixels.
+    __attribute__((noinline)) void Rebuild(std::int64_t first, std::int64_t end, const std::uint16_t* levels,
                                            StoredBatchDecoder& rebuild) {
-        const std::int64_t first = FirstBlock(chunk);
-        const std::int64_t end = FirstBlock(chunk + 1);
         const int codeSize = Info.CodeSize;
         const int inputs = rebuild.CodeSize();
         for (std::int64_t batch = first; batch < end; batch += BlockBatch) {
             const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, end - batch));
-            const std::uint16_t* level = levels.data() + (batch - first) * codeSize;
+            const std::uint16_t* level = levels + (batch - first) * codeSize;
             for (int item = 0; item < count; ++item, level += codeSize)
                 for (int q = 0; q < inputs; ++q)
                     rebuild.SetCode(item, q, Values[level[q]]);
@@ -148,15 +213,18 @@ private:
     std::int64_t RowsPerChunk = 1;
     std::int64_t Chunks = 0;
 
-    // The stream, read by one thread at a time: the one whose chunk is CodesTurn.
-    RangeDecoder Codes;
-    std::optional<CodeModels> Models;
-    const std::size_t CodesSize;
+    // The stream, read by the calling thread alone.
+    std::unique_ptr<CodeReader> Codes;
+    // The levels of chunk c are in slot c % Width() from its reading to its rebuilding;
+    // Rebuilt[s] is the last chunk of slot s rebuilt (negative before the first).
+    std::vector<std::vector<std::uint16_t>> Slots;
+    std::unique_ptr<std::atomic<std::int64_t>[]> Rebuilt;
 
-    std::mutex Lock;
-    std::condition_variable Turn;
-    std::int64_t NextChunk = 0;
-    std::int64_t CodesTurn = 0;
+    std::atomic<std::int64_t> ReadCount{0};        // chunks read
+    std::atomic<std::int64_t> NextRebuild{0};  // the next chunk to take for rebuilding
+    std::atomic<bool> Failed{false};
+    std::mutex Lock;  // guards Error, and the sleeping waits for a chunk
+    std::condition_variable ReadSoFar;
     std::exception_ptr Error;
 };
 
@@ -168,14 +236,15 @@ Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder
     if (threads == DecodeThreadsAuto)
         count = work.BlockCount() < MinBlocksForThreads ? 1 : static_cast<int>(std::thread::hardware_concurrency());
     count = static_cast<int>(std::clamp<std::int64_t>(count, 1, std::max<std::int64_t>(1, work.ChunkCount())));
+    work.Prepare(count);
     std::vector<std::thread> helpers;
     try {
         for (int t = 1; t < count; ++t)
-            helpers.emplace_back([&work] { work.Work(); });
+            helpers.emplace_back([&work] { work.Help(); });
     } catch (const std::system_error&) {
         // Fewer threads than asked: those running take every chunk between them.
     }
-    work.Work();
+    work.Read();
     for (std::thread& helper : helpers)
         helper.join();
     return work.Result();

@@ -1,8 +1,8 @@
 // Rebuilding the picture of a checked file from its codes, on one thread or on several.
 //
-// The codes are one range-coded stream whose models learn from block to block, so they can
-// only be read in order (on the 512 x 512 sample at 2 x 2 blocks that reading is about two
-// thirds of the work); the decoder and the writing of pixels can run on any thread. The
+// The codes are one coded stream whose models learn from block to block, so they can only
+// be read in order (code_reader.h); the decoder and the writing of pixels can run on any
+// thread. The
 // rows of blocks are taken in chunks: a thread takes the next chunk, waits for its turn to
 // read the chunk's codes from the stream, reads them, hands the stream on and rebuilds the
 // chunk's blocks while the next thread reads the next chunk's codes. Every block gets the
