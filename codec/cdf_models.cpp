@@ -46,9 +46,11 @@ void CdfModel::UpdatePlain(int symbol) {
     const int weight = Shape.Weights[Seen];
     for (int i = 1; i < symbols; ++i) {
         const int target = i <= symbol ? i : static_cast<int>(RansTotal) - symbols + i;
-        const int difference = target - Cum[i];
-        // floor((t - cum) * w / 2^16): the arithmetic shift of the product.
-        Cum[i] = static_cast<std::uint16_t>(Cum[i] + ((difference * weight) >> 16));
+        const int product = (target - Cum[i]) * weight;
+        // The step rounded away from zero: the floor (the arithmetic shift of the product),
+        // and one more where a step up leaves a remainder.
+        const int step = (product >> 16) + (product > 0 && (product & 0xFFFF) != 0 ? 1 : 0);
+        Cum[i] = static_cast<std::uint16_t>(Cum[i] + step);
     }
     if (Seen < 255) ++Seen;
 }

@@ -81,7 +81,7 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
     WriteStoredValues(out, decoderValues, layers, choices.Weights);
 
     std::vector<std::uint8_t> codes;
-    RansEncoder encoder(codes);
+    RansEncoder encoder(codes, RansRunSymbols(info.CodeSize));
     CodeModels models(codeSize, quantizer.MaxIndex() + 1, grid.Across());
     CodeSearch search(*decoder, source, quantizer, settings.BlockX, settings.BlockY, choices.Lambda);
     result.Rebuilt.Reset(source.Width, source.Height);

@@ -64,6 +64,16 @@ public:
             return static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context;
         }
 
+        // ModelOf where every level is a band of its own (BandsAreLevels).
+        std::size_t ModelOfLevels(int q) const {
+            const std::size_t at = At(q);
+            const int above = FirstRow ? -1 : Row[at];
+            const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
+            const int first = left >= 0 ? left : std::max(above, 0);
+            const int second = above >= 0 ? above : first;
+            return static_cast<std::size_t>((q * Bands + first) * Bands + second);
+        }
+
         // The level entry q of the current block was coded with.
         void Record(int q, int level) { Row[At(q)] = static_cast<std::uint16_t>(level); }
 
@@ -85,6 +95,9 @@ public:
     void BeginBlock(bool rowStart) { Place.BeginBlock(rowStart); }
     std::size_t ModelOf(int q) const { return Place.ModelOf(q); }
     void Record(int q, int level) { Place.Record(q, level); }
+
+    // Whether each level is a band of its own.
+    bool BandsAreLevels() const { return Place.Bands == static_cast<int>(BandOf.size()); }
 
     // Models there are: code entries x bands^2.
     std::size_t ModelCount() const {

@@ -1,6 +1,5 @@
 #include "codec/code_reader.h"
 
-#include <type_traits>
 
 #include "codec/code_models.h"
 #include "codec/rans_coder.h"
@@ -11,28 +10,17 @@ namespace {
 
 [[noreturn]] void Damaged() { throw CompressedFileError("Kódy bloků v souboru jsou poškozené."); }
 
-// One loop for both coders: the models tell the decoder each entry's distribution.
-template <typename Decoder, typename Models>
-class StreamReader final : public CodeReader {
+// The range coder of versions 1 and 3.
+class RangeReader final : public CodeReader {
 public:
-    template <typename... Arguments>
-    StreamReader(const CheckedFile& file, std::int64_t across, Arguments&&... arguments)
-        : Codes(std::forward<Arguments>(arguments)...),
+    explicit RangeReader(const CheckedFile& file, std::int64_t across)
+        : Codes(file.Codes),
           Size(file.Codes.size()),
           Contexts(file.Info.CodeSize, CodeQuantizer(file.Info.Levels, file.Info.Bits).MaxIndex() + 1, across),
           CodeSize(file.Info.CodeSize),
           Across(across) {}
 
     void Read(std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
-        if constexpr (std::is_same_v<Decoder, RansDecoder>) {
-            // Codes of up to 4 bits (17 levels) have models of one vector pair.
-            if (Contexts.Table().Entries() == 16)
-                ReadRans<16>(first, end, levels);
-            else
-                ReadRans<0>(first, end, levels);
-            if (!Codes.Intact()) Damaged();
-            return;
-        }
         for (std::int64_t b = first; b < end; ++b) {
             Contexts.BeginBlock(b % Across == 0);
             for (int q = 0; q < CodeSize; ++q, ++levels) {
@@ -44,40 +32,108 @@ public:
         }
     }
 
-    template <int Entries>
-    void ReadRans(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
-        // The cursors and the models' shape in local variables: their numbers stay in
-        // registers, where the vector stores into the models would have them read again.
+    void Finish() const override {
+        if (Codes.Consumed() != Size) Damaged();
+    }
+
+private:
+    RangeDecoder Codes;
+    const std::size_t Size;
+    RangeCodeModels Contexts;
+    const int CodeSize;
+    const std::int64_t Across;
+};
+
+// rANS of version 4. The loops keep the cursors and the models' shape in local variables, so
+// that their numbers stay in registers where the vector stores into the models would have
+// them read again from memory.
+class RansReader final : public CodeReader {
+public:
+    RansReader(const CheckedFile& file, std::int64_t across)
+        : Codes(file.Codes, file.Info.Blocks * file.Info.CodeSize, RansRunSymbols(file.Info.CodeSize)),
+          Contexts(file.Info.CodeSize, CodeQuantizer(file.Info.Levels, file.Info.Bits).MaxIndex() + 1, across),
+          CodeSize(file.Info.CodeSize),
+          Across(across) {}
+
+    void Read(std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
+        if (CodeSize == 0) return;
+        // Codes of 4 bits (16 or 17 levels) have models of one vector, and their levels are
+        // their own bands unless the code is very long.
+        if (!Cdf16(Contexts.Table().Symbols()) || !Contexts.BandsAreLevels())
+            Loop<CdfKernel::Any>(first, end, levels);
+        else if (HasAvx2())
+            LoopAvx2(first, end, levels);
+        else
+            Loop<CdfKernel::Sse2x16>(first, end, levels);
+        if (!Codes.Intact()) Damaged();
+    }
+
+    void Finish() const override {
+        if (!Codes.Finished()) Damaged();
+    }
+
+private:
+    template <CdfKernel Kernel>
+    void Loop(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
         RansDecoder::Cursor at = Codes.Save();
         CodeContexts::Cursor place = Contexts.Save();
         const CdfShape shape = Contexts.Table().Shape();
+        const int codeSize = CodeSize;
+        std::int64_t column = first % Across;
         for (std::int64_t b = first; b < end; ++b) {
-            place.BeginBlock(b % Across == 0);
-            for (int q = 0; q < CodeSize; ++q, ++levels) {
-                const int decoded = CdfModel(shape, place.ModelOf(q)).template Decode<Entries>(at);
+            place.BeginBlock(column == 0);
+            column = column + 1 == Across ? 0 : column + 1;
+            for (int q = 0; q < codeSize; ++q, ++levels) {
+                const std::size_t model = Kernel == CdfKernel::Any ? place.ModelOf(q) : place.ModelOfLevels(q);
+                const int decoded = CdfModel(shape, model).template Decode<Kernel>(at);
                 place.Record(q, decoded);
                 *levels = static_cast<std::uint16_t>(decoded);
             }
+            Codes.Advance(at, codeSize);
         }
         Contexts.Restore(place);
         Codes.Restore(at);
     }
 
-    void Finish() const override {
-        if (!Ended()) Damaged();
-    }
+#if defined(__x86_64__)
+    static bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
-private:
-    bool Ended() const {
-        if constexpr (requires { Codes.Finished(); })
-            return Codes.Finished();
-        else
-            return Codes.Consumed() == Size;
+    // Loop<Avx2x16>, written out: a function of the AVX2 target may inline the AVX2 search
+    // and update, a template of the common target may not.
+    __attribute__((target("avx2"))) void LoopAvx2(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
+        RansDecoder::Cursor at = Codes.Save();
+        CodeContexts::Cursor place = Contexts.Save();
+        const CdfShape shape = Contexts.Table().Shape();
+        const int codeSize = CodeSize;
+        std::int64_t column = first % Across;
+        for (std::int64_t b = first; b < end; ++b) {
+            place.BeginBlock(column == 0);
+            column = column + 1 == Across ? 0 : column + 1;
+            for (int q = 0; q < codeSize; ++q, ++levels) {
+                const std::size_t model = place.ModelOfLevels(q);
+                std::uint16_t* cum = shape.Cumulative + model * static_cast<std::size_t>(shape.Row);
+                std::uint8_t& seen = shape.Seen[model];
+                const int decoded = cdf_detail::FindAvx2x16(cum, RansDecoder::Slot(at));
+                RansDecoder::Decode(at, cum[decoded], static_cast<std::uint32_t>(cum[decoded + 1] - cum[decoded]));
+                cdf_detail::UpdateAvx2x16(cum, shape.Symbols, shape.Weights[seen], decoded);
+                seen = static_cast<std::uint8_t>(seen + (seen < 255 ? 1 : 0));
+                place.Record(q, decoded);
+                *levels = static_cast<std::uint16_t>(decoded);
+            }
+            Codes.Advance(at, codeSize);
+        }
+        Contexts.Restore(place);
+        Codes.Restore(at);
     }
+#else
+    static bool HasAvx2() { return false; }
+    void LoopAvx2(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
+        Loop<CdfKernel::Sse2x16>(first, end, levels);
+    }
+#endif
 
-    Decoder Codes;
-    const std::size_t Size;  // bytes of the codes, for the range coder's end check
-    Models Contexts;
+    RansDecoder Codes;
+    CodeModels Contexts;
     const int CodeSize;
     const std::int64_t Across;
 };
@@ -87,8 +143,6 @@ private:
 std::unique_ptr<CodeReader> MakeCodeReader(const CheckedFile& file) {
     const CompressedInfo& info = file.Info;
     const std::int64_t across = (std::int64_t{info.Width} + info.BlockX - 1) / info.BlockX;
-    if (info.Version >= RansVersion)
-        return std::make_unique<StreamReader<RansDecoder, CodeModels>>(file, across, file.Codes,
-                                                                       info.Blocks * info.CodeSize);
-    return std::make_unique<StreamReader<RangeDecoder, RangeCodeModels>>(file, across, file.Codes);
+    if (info.Version >= RansVersion) return std::make_unique<RansReader>(file, across);
+    return std::make_unique<RangeReader>(file, across);
 }

@@ -65,7 +65,7 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     WriteStoredValues(out, NetworkValuesOf(decoding), layers, WeightPrecision::F64);
 
     std::vector<std::uint8_t> codes;
-    RansEncoder encoder(codes);
+    RansEncoder encoder(codes, RansRunSymbols(info.CodeSize));
     CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
     BlockEncoder coder(encoding, quantizer);
     for (std::int64_t first = 0; first < grid.Count(); first += BlockBatch) {

@@ -59,7 +59,8 @@ struct CompressedInfo {
 // CompressedFileError for any bad file. The codes are not decoded.
 CompressedInfo ReadCompressedInfo(std::span<const std::uint8_t> bytes);
 
-// Threads DecodeCompressed may take: every core for a picture large enough to repay them.
+// Threads DecodeCompressed may take: for a picture large enough to repay them, as many as
+// keep the one reading the codes busy, at most one a core.
 inline constexpr int DecodeThreadsAuto = 0;
 
 // The rebuilt picture, bit for bit the compression pass's destination for the networks and

@@ -7,6 +7,7 @@
 
 #include "codec/byte_io.h"
 #include "codec/code_models.h"
+#include "codec/rans_coder.h"
 #include "codec/coder_section.h"
 #include "codec/stored_values.h"
 #include "coder/blocks.h"
@@ -123,6 +124,13 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     if (!DecodingWorkFits(info.Blocks, values, info.CodeSize))
         Bad("Kódů bloků v souboru je příliš mnoho, dekódování by trvalo příliš dlouho.");
     return file;
+}
+
+std::int64_t ContainerBytes(std::size_t layers, std::int64_t codeEntries, std::int64_t codeSize) {
+    const std::int64_t runSymbols = RansRunSymbols(codeSize);
+    const std::int64_t runs = (codeEntries + runSymbols - 1) / runSymbols;
+    return static_cast<std::int64_t>(sizeof Magic) + 2 + 4 * 4 + 1 + 1 + 2 + 4 * static_cast<std::int64_t>(layers) + 3 +
+           8 + 4 + 8 * runs;
 }
 
 void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers) {

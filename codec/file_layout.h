@@ -50,6 +50,11 @@ std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit);
 // "8-15-12": the layers' sizes joined by "-", as a shape text reads.
 std::string ShapeOfLayers(const std::vector<int>& layers);
 
+// The bytes a file of version 4 holds beside the network's values and the coded codes'
+// words: magic, header, layers, coder section, length of the codes, CRC, and the two
+// states each run of rANS starts with.
+std::int64_t ContainerBytes(std::size_t layers, std::int64_t codeEntries, std::int64_t codeSize);
+
 // Writes the header of version 4: the magic, version, sizes, levels, the layers. The coder
 // section (codec/coder_section.h) follows it.
 void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers);

@@ -29,6 +29,17 @@ constexpr std::int64_t ChunkBlocks = 2048;
 // chosen automatically: starting threads would cost more than they save.
 constexpr std::int64_t MinBlocksForThreads = 8192;
 
+// The threads that keep the reader of the stream busy: the reader and as many helpers as
+// the rebuilding of what it reads takes. Measured on the 512 x 512 sample, reading takes
+// about 30 units of work a code entry and rebuilding about 1.5 a value of the decoder and
+// 10 a channel value of the block. More threads than that only wait, and their start costs.
+int ThreadsToKeepTheReaderBusy(const CheckedFile& file) {
+    const std::int64_t values = std::max<std::int64_t>(0, NetworkValues(file.Layers, MaxDecodingWork));
+    const std::int64_t rebuild = values * 3 / 2 + 10 * std::int64_t{file.Info.BlockX} * file.Info.BlockY * 3;
+    const std::int64_t read = 30 * std::max(1, file.Info.CodeSize);
+    return static_cast<int>(std::min<std::int64_t>(1 + (rebuild + read - 1) / read, 1024));
+}
+
 // The stream is read by the thread that called (so that the models stay in its core's
 // caches); the chunks it has read wait in a ring of slots for any thread to rebuild them.
 // The reader rebuilds too, whenever the slot for its next chunk is still taken, and after
@@ -234,7 +245,10 @@ Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder
     PictureDecoding work(file, decoder);
     int count = threads;
     if (threads == DecodeThreadsAuto)
-        count = work.BlockCount() < MinBlocksForThreads ? 1 : static_cast<int>(std::thread::hardware_concurrency());
+        count = work.BlockCount() < MinBlocksForThreads
+                    ? 1
+                    : std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                               ThreadsToKeepTheReaderBusy(file));
     count = static_cast<int>(std::clamp<std::int64_t>(count, 1, std::max<std::int64_t>(1, work.ChunkCount())));
     work.Prepare(count);
     std::vector<std::thread> helpers;

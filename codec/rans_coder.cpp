@@ -15,7 +15,7 @@ void PutState(std::vector<std::uint8_t>& out, std::uint32_t state) {
 void RansEncoder::Encode(std::uint32_t start, std::uint32_t frequency) {
     assert(frequency >= 1 && start + frequency <= RansTotal);
     Run.push_back(start << 16 | frequency);
-    if (static_cast<std::int64_t>(Run.size()) == RansRunSymbols) WriteRun();
+    if (static_cast<std::int64_t>(Run.size()) == RunSymbols) WriteRun();
 }
 
 void RansEncoder::Finish() {
@@ -49,18 +49,23 @@ void RansEncoder::WriteRun() {
     Run.clear();
 }
 
-RansDecoder::RansDecoder(std::span<const std::uint8_t> in, std::int64_t symbols) : In(in), Left(symbols) {
-    Padded.resize(in.size() + 2, 0);
+RansDecoder::RansDecoder(std::span<const std::uint8_t> in, std::int64_t symbols, std::int64_t runSymbols)
+    : In(in), RunSymbols(runSymbols), Left(symbols) {
+    Padded.resize(in.size() + 2 * static_cast<std::size_t>(std::min(symbols, runSymbols)) + 2, 0);
     std::copy(in.begin(), in.end(), Padded.begin());
     At.Bytes = Padded.data();
     At.Size = in.size();
-    At.Owner = this;
     if (Left > 0) At = StartRun(At);
 }
 
 RansDecoder::Cursor RansDecoder::StartRun(Cursor at) {
-    at.RunLeft = std::min(Left, RansRunSymbols);
-    Left -= at.RunLeft;
+    // The run before ended past the input: damaged, and the words are read from its end.
+    if (at.Next > In.size()) {
+        Whole = false;
+        at.Next = In.size();
+    }
+    RunLeft = std::min(Left, RunSymbols);
+    Left -= RunLeft;
     std::uint32_t state[2] = {0, 0};
     for (std::uint32_t& x : state)
         for (int i = 0; i < 4; ++i, ++at.Next)

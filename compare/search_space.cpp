@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "codec/file_layout.h"
 #include "codec/stored_values.h"
 
 namespace {
@@ -71,7 +72,9 @@ double ExpectedBpp(const CoderSetup& setup, int width, int height) {
     const double pixels = static_cast<double>(width) * height;
     const double blocks = std::ceil(width / static_cast<double>(setup.BlockX)) *
                           std::ceil(height / static_cast<double>(setup.BlockY));
-    return (blocks * sizes.front() * setup.Bits + decoderBits) / pixels;
+    const double container =
+        8.0 * static_cast<double>(ContainerBytes(sizes.size(), static_cast<std::int64_t>(blocks) * sizes.front(), sizes.front()));
+    return (blocks * sizes.front() * setup.Bits + decoderBits + container) / pixels;
 }
 
 bool Trains(const CoderSetup& setup) { return setup.Coding.Coder == CoderKind::Network; }

@@ -31,7 +31,7 @@ std::string NetFromTemplate(const std::string& shape, int inputs);
 // What a setup's file should come to in bits per pixel of a width × height picture, before
 // any training: the code bits of every block (before entropy coding) and the decoder's
 // weights and biases at the precision the file stores them (the decoding network's, or the
-// linear baseline's components and mean).
+// linear baseline's components and mean), and the file's own bytes around them.
 double ExpectedBpp(const CoderSetup& setup, int width, int height);
 
 // Whether training changes what the setup codes: not for the linear baseline, which is

@@ -15,10 +15,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Where the fields of the test's file lie: a 10 x 10 picture in 2 x 2 blocks, 4 bits, coded
-// with a "3-12" decoding network (12 neurons of 3 weights and a bias each: 48 doubles).
+// with a "3-12" decoding network (12 neurons of 3 weights and a bias each: 48 doubles), the
+// coder section's three bytes before it.
 constexpr std::size_t WidthAt = 10, HeightAt = 14, BlockXAt = 18, BlockYAt = 22, BitsAt = 26, LevelsAt = 27,
-                      LayerCountAt = 28, LayersAt = 30, NetworkAt = 38, CodeLengthAt = NetworkAt + 48 * 8,
-                      CodesAt = CodeLengthAt + 8;
+                      LayerCountAt = 28, LayersAt = 30, CoderAt = 38, NetworkAt = CoderAt + 3,
+                      CodeLengthAt = NetworkAt + 48 * 8, CodesAt = CodeLengthAt + 8;
 
 const Bytes& GoodFile() {
     static const Bytes file = [] {
@@ -106,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFileCase{"WrongMagic", [](Bytes& f) { f[1] = 'X'; }, "není komprimovaný obrázek", true},
                     BadFileCase{"TextLineEndsChanged", [](Bytes& f) { f.erase(f.begin() + 4); },
                                 "není komprimovaný obrázek", true},
-                    BadFileCase{"NewerVersion", Field(8, 2, 2), "ve verzi 2 formátu", true},
+                    BadFileCase{"SkippedVersion", Field(8, 2, 2), "ve verzi 2 formátu", true},
+                    BadFileCase{"NewerVersion", Field(8, 5, 2), "ve verzi 5 formátu", true},
+                    BadFileCase{"UnknownCoder", Field(CoderAt, 2, 1), "Druh kodéru", true},
                     BadFileCase{"NoVersion", CutTo(9), "zkrácený", true},
                     BadFileCase{"CutInTheHeader", CutTo(20), "zkrácený", true},
                     BadFileCase{"CutInTheLayers", CutTo(LayersAt + 5), "zkrácený", true},
@@ -171,7 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                                     Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
                                     FixCrc(f);
                                 },
-                                "Kódy bloků v souboru jsou poškozené", false}),
+                                "Kódy bloků v souboru jsou poškozené", false},
+                    // a word of the codes changed behind a CRC made to fit: the states end off
+                    // where the encoder began them
+                    BadFileCase{"CodeWordChangedAndCrcFixed",
+                                [](Bytes& f) {
+                                    f[CodesAt + 9] ^= 0x40;
+                                    FixCrc(f);
+                                },
+                                "Kódy bloků v souboru jsou poškozené", false},
+                    // a run's starting state below the least a state may be
+                    BadFileCase{"StateBelowItsLeast", Field(CodesAt + 2, 0, 2), "Kódy bloků v souboru jsou poškozené",
+                                false}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

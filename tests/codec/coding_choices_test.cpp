@@ -1,6 +1,6 @@
 // Files coded with the coding choices: every precision of the decoder and the linear
 // baseline decode to the picture the encoder shows, bit for bit; the search only ever lowers
-// a block's error; the first format version still reads and writes as it did; a damaged
+// a block's error; files of the earlier format versions still read as they did; a damaged
 // coder section is refused.
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST_P(ChoiceRoundTrip, DecodesToTheEncodersPictureOnBothLevels) {
             << "not repeatable";
 
         const CompressedInfo info = ReadCompressedInfo(encoded.File);
-        EXPECT_EQ(info.Version, 3);
+        EXPECT_EQ(info.Version, 4);
         EXPECT_EQ(info.Coder, c.Coder);
         EXPECT_EQ(info.Weights, c.Weights);
         EXPECT_EQ(info.Searched, c.Search);
@@ -158,44 +158,90 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"LinearBaselineBeside", CoderKind::Pca, WeightPrecision::F64, false, 0, true}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.Name); });
 
-TEST(CodingChoices, DefaultsGiveTheFirstVersionAndThePassPicture) {
+TEST(CodingChoices, DefaultsGiveThePassFileAndPicture) {
     const Picture source = ReadSamplePicture("tiny-10x10.bmp");
     const PassSettings settings = CodecSettings(2, 2, 4, CodeLevels::Training);
     TrainedNetworks nets("12-3-12", "3-12", source, settings, 2, 9);
     const EncodedPicture encoded = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings, {});
     EXPECT_EQ(encoded.File, EncodeCompressed(nets.Encoding, nets.Decoding, source, settings));
-    EXPECT_EQ(ReadCompressedInfo(encoded.File).Version, 1);
+    EXPECT_EQ(ReadCompressedInfo(encoded.File).Version, 4);
     EXPECT_TRUE(encoded.Rebuilt.Rgb == nets.Compressed(source, settings).Rgb);
 }
 
-// A file of the first version, as the program wrote it before the coder section existed:
-// it still opens, decodes to the pass's picture of the same networks, and the same
-// networks still write it byte for byte.
-TEST(CodingChoices, FirstVersionFileStillOpensAndIsStillWritten) {
-    std::ifstream in(std::string(KAVO_TEST_DATA) + "/version1-coding-2x2-4bits.kvb", std::ios::binary);
+// Files of the range-coded versions, as the program wrote them before version 4 (copies of
+// fuzz/corpus seeds): made from a gradient with networks trained 3 cycles from seed 11.
+struct EarlierFileCase {
+    const char* Name;
+    const char* File;
+    int Version;
+    const char* Coding;
+    const char* Decoding;
+    int Width, Height, BlockX, BlockY, Bits;
+    CodeLevels Levels;
+    CodingChoices Coding_;
+    // The codes are those the coding network gives; not with a search that weighs bits, for
+    // it weighs them by the models of its version.
+    bool SameCodes = true;
+};
+
+void PrintTo(const EarlierFileCase& c, std::ostream* os) { *os << c.Name; }
+
+class EarlierFiles : public testing::TestWithParam<EarlierFileCase> {};
+
+// Each still opens and decodes, on one thread and on several, to the picture its encoder
+// showed; the same networks now write version 4, which decodes to that picture too.
+TEST_P(EarlierFiles, StillOpenAndDecodeAsTheNewFileDoes) {
+    const EarlierFileCase& c = GetParam();
+    std::ifstream in(std::string(KAVO_TEST_DATA) + "/" + c.File, std::ios::binary);
     const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(file.empty());
     const CompressedInfo info = ReadCompressedInfo(file);
-    EXPECT_EQ(info.Version, 1);
-    EXPECT_EQ(info.Coder, CoderKind::Network);
-    EXPECT_EQ(info.Weights, WeightPrecision::F64);
-    EXPECT_FALSE(info.Searched);
+    EXPECT_EQ(info.Version, c.Version);
+    EXPECT_EQ(info.Coder, c.Coding_.Coder);
+    EXPECT_EQ(info.Weights, c.Coding_.Weights);
+    EXPECT_EQ(info.Searched, c.Coding_.Search);
 
-    // The networks it was made with: a 10 x 10 gradient, 3 cycles from seed 11.
     Picture gradient;
-    gradient.Reset(10, 10);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) {
+    gradient.Reset(c.Width, c.Height);
+    for (int y = 0; y < c.Height; ++y)
+        for (int x = 0; x < c.Width; ++x) {
             std::uint8_t* pixel = gradient.PixelAt(x, y);
             pixel[0] = static_cast<std::uint8_t>(20 * x + 3);
             pixel[1] = static_cast<std::uint8_t>(30 * y + 7);
             pixel[2] = static_cast<std::uint8_t>((x * y * 37) % 256);
         }
-    const PassSettings settings = CodecSettings(2, 2, 4);
-    TrainedNetworks nets("12-3-12", "3-12", gradient, settings, 3, 11);
-    EXPECT_TRUE(DecodeCompressed(file).Rgb == nets.Compressed(gradient, settings).Rgb);
-    EXPECT_EQ(EncodeCompressed(nets.Encoding, nets.Decoding, gradient, settings), file);
+    const PassSettings settings = CodecSettings(c.BlockX, c.BlockY, c.Bits, c.Levels);
+    TrainedNetworks nets(c.Coding, c.Decoding, gradient, settings, 3, 11);
+    const EncodedPicture now = EncodeWithChoices(nets.Encoding, nets.Decoding, gradient, settings, c.Coding_);
+    EXPECT_EQ(ReadCompressedInfo(now.File).Version, 4);
+    const Picture earlier = DecodeCompressed(file, 1);
+    EXPECT_EQ(earlier.Width, c.Width);
+    EXPECT_EQ(earlier.Height, c.Height);
+    if (c.SameCodes) EXPECT_TRUE(earlier.Rgb == now.Rebuilt.Rgb);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(DecodeCompressed(file, threads).Rgb == earlier.Rgb);
+        EXPECT_TRUE(DecodeCompressed(now.File, threads).Rgb == now.Rebuilt.Rgb);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, EarlierFiles,
+    testing::Values(
+        EarlierFileCase{"Version1Coding", "version1-coding-2x2-4bits.kvb", 1, "12-3-12", "3-12", 10, 10, 2, 2, 4,
+                        CodeLevels::Coding, {}},
+        EarlierFileCase{"Version1TrainingEightBits", "version1-training-3x2-8bits.kvb", 1, "18-4-18", "4-18", 7, 5, 3, 2,
+                        8, CodeLevels::Training, {}},
+        EarlierFileCase{"Version3F16Searched", "version3-f16-searched-3x2.kvb", 3, "18-4-18", "4-18", 7, 5, 3, 2, 5,
+                        CodeLevels::Training, Choices(CoderKind::Network, WeightPrecision::F16, true, 10), false},
+        EarlierFileCase{"Version3Q8TwoHidden", "version3-q8-two-hidden-2x1.kvb", 3, "6-5-3-5-6", "3-5-6", 5, 3, 2, 1, 3,
+                        CodeLevels::Coding, Choices(CoderKind::Network, WeightPrecision::Q8)},
+        EarlierFileCase{"Version3Pca", "version3-pca-f64-2x2.kvb", 3, "12-3-12", "3-12", 9, 7, 2, 2, 4,
+                        CodeLevels::Coding, Choices(CoderKind::Pca, WeightPrecision::F64)},
+        // 72 x 40 blocks: two chunks of rows, read in turn while the other is rebuilt
+        EarlierFileCase{"Version3PcaTwoChunks", "version3-pca-f16-two-chunks-1x1.kvb", 3, "3-2-3", "2-3", 72, 40, 1, 1,
+                        4, CodeLevels::Training, Choices(CoderKind::Pca, WeightPrecision::F16)}),
+    [](const testing::TestParamInfo<EarlierFileCase>& info) { return std::string(info.param.Name); });
 
 TEST(CodingChoices, LowerPrecisionsGiveSmallerFiles) {
     const Picture source = ReadSamplePicture("coffee-128.bmp");
@@ -230,7 +276,7 @@ TEST(CodingChoices, SearchNeverRaisesTheError) {
         EXPECT_LT(MeanSquaredError(source, searched.Rebuilt), MeanSquaredError(source, plain.Rebuilt));
         // A heavy weight on the bits trades error for a smaller file.
         const EncodedPicture thrifty = EncodeWithChoices(nets.Encoding, nets.Decoding, source, settings,
-                                                         Choices(coder, WeightPrecision::F32, true, 1e5));
+                                                         Choices(coder, WeightPrecision::F32, true, 1e4));
         EXPECT_LT(thrifty.File.size(), plain.File.size());
     }
 }
@@ -307,10 +353,10 @@ TEST(CodingChoices, PassWithTheChoicesCodesAsDesignedWhereNoFileCanBeMade) {
                  std::invalid_argument);
 }
 
-// The first version cannot say that a layer is linear: its writer refuses such networks,
-// and the choices' encoder writes them into version 3 even with every coding choice at its
-// default.
-TEST(CodingChoices, LinearNetworksAreWrittenInTheThirdVersionOnly) {
+// The compression pass's writer refuses networks with linear layers (their edge blocks are
+// coded otherwise), and the choices' encoder writes them, flagged, even with every coding
+// choice at its default.
+TEST(CodingChoices, LinearNetworksAreWrittenByTheChoicesEncoder) {
     const Picture source = ReadSamplePicture("tiny-10x10.bmp");
     KAVO_NETWORK encoding, decoding;
     encoding.Build("12-3-12");
@@ -319,7 +365,7 @@ TEST(CodingChoices, LinearNetworksAreWrittenInTheThirdVersionOnly) {
     EXPECT_THROW(EncodeCompressed(encoding, decoding, source, CodecSettings(2, 2, 4)), std::invalid_argument);
     const EncodedPicture encoded = EncodeWithChoices(encoding, decoding, source, CodecSettings(2, 2, 4), {});
     const CompressedInfo info = ReadCompressedInfo(encoded.File);
-    EXPECT_EQ(info.Version, 3);
+    EXPECT_EQ(info.Version, 4);
     EXPECT_TRUE(info.LinearOutput);
     EXPECT_TRUE(DecodeCompressed(encoded.File).Rgb == encoded.Rebuilt.Rgb);
 }

@@ -37,7 +37,7 @@ TEST_P(RoundTrip, DecodesToThePassPictureOnBothLevels) {
         EXPECT_EQ(EncodeCompressed(nets.Encoding, nets.Decoding, source, settings), file) << "not repeatable";
 
         const CompressedInfo info = ReadCompressedInfo(file);
-        EXPECT_EQ(info.Version, 1);
+        EXPECT_EQ(info.Version, 4);
         EXPECT_EQ(info.Width, source.Width);
         EXPECT_EQ(info.Height, source.Height);
         EXPECT_EQ(info.BlockX, c.BlockX);
