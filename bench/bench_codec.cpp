@@ -15,14 +15,14 @@
 //                           the same for a 4000 x 3000 picture tiled from the 512 x 512 one
 //                           (mirrored tile by tile, so that no seam shows), same networks
 //   codec.decode.1thread.512, codec.decode.threads.ratio.512 (and .12mp)  decoding on one
-//                           thread, and that time over the time on every core
+//                           thread, and that time over the time on the threads chosen
 //   codec.compress.CHOICE.ratio.512  the window's compression pass with a coding choice
 //                           (CompressWithChoices) over the designed pass (codec.compress.512):
 //                           CHOICE f16 (the decoder at half precision), pca (the linear
 //                           baseline, its fit included) and search (the code search, lambda 0)
 //   codec.decode.q8.512, codec.decode.pca.512  seconds to read the file made with the
 //                           decoder's weights in 8 bits (--weights q8), and with the linear
-//                           baseline (--coder pca), on every core
+//                           baseline (--coder pca), on the threads chosen
 // Ratios are medians of each repetition's own ratio.
 // Options: --reps N (default 5), --picture FILE.bmp.
 #include "bench/bench_common.h"

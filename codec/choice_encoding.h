@@ -17,8 +17,8 @@ struct EncodedPicture {
     std::int64_t ValueCount = 0;  // width x height x 3
 };
 
-// With every choice at its default this is the compression pass and EncodeCompressed, a
-// file of version 1. Otherwise a file of version 3: the decoding network (or, with the
+// With every choice at its default this is the compression pass and EncodeCompressed.
+// Otherwise a file whose coder section names the choices: the decoding network (or, with the
 // linear baseline, the components fitted to `source`, as many as `decoding` has code
 // entries) at the chosen precision, the codes of the coding network (or of the components)
 // improved by the search when asked. Throws std::invalid_argument (Czech) as

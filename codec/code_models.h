@@ -53,24 +53,28 @@ public:
             Started = true;
         }
 
-        // The number of the model for entry q of the current block.
-        std::size_t ModelOf(int q) const {
+        // The levels of entry q's neighbours, left and above, each standing in for the other
+        // where it is missing (both missing: 0).
+        void Neighbours(int q, int& first, int& second) const {
             const std::size_t at = At(q);
             const int above = FirstRow ? -1 : Row[at];
             const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
-            const int first = left >= 0 ? left : std::max(above, 0);
-            const int second = above >= 0 ? above : first;
+            first = left >= 0 ? left : std::max(above, 0);
+            second = above >= 0 ? above : first;
+        }
+
+        // The number of the model for entry q of the current block.
+        std::size_t ModelOf(int q) const {
+            int first = 0, second = 0;
+            Neighbours(q, first, second);
             const std::size_t context = static_cast<std::size_t>(BandOf[first] * Bands + BandOf[second]);
             return static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context;
         }
 
         // ModelOf where every level is a band of its own (BandsAreLevels).
         std::size_t ModelOfLevels(int q) const {
-            const std::size_t at = At(q);
-            const int above = FirstRow ? -1 : Row[at];
-            const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
-            const int first = left >= 0 ? left : std::max(above, 0);
-            const int second = above >= 0 ? above : first;
+            int first = 0, second = 0;
+            Neighbours(q, first, second);
             return static_cast<std::size_t>((q * Bands + first) * Bands + second);
         }
 

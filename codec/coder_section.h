@@ -1,6 +1,7 @@
-// The coder section of a compressed file of format version 3: which decoder the file holds,
-// the precision its values are stored at, and whether the codes were searched for. It follows
-// the layers of the header; files of version 1 have none (a network at full precision).
+// The coder section of a compressed file of format version 3 or 4: which decoder the file
+// holds, the precision its values are stored at, and whether the codes were searched for. It
+// follows the layers of the header; files of version 1 have none (a network at full
+// precision).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "codec/byte_io.h"
 #include "codec/coding_choices.h"
 
-// The format version of files with a coder section.
+// The first format version with a coder section.
 inline constexpr int CoderSectionVersion = 3;
 
 struct CoderSection {

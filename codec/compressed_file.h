@@ -31,7 +31,8 @@ inline constexpr std::int64_t MaxCompressedPixels = 50'000'000;
 // Throws std::invalid_argument (Czech message) when there is nothing a file can hold: no
 // picture or one beyond MaxCompressedPixels, a block side below 1, a coding network with
 // fewer than two layers, or a code the file format cannot model (see docs/file-format.md),
-// and for networks with linear layers, which only version 3 can hold (EncodeWithChoices).
+// and for networks with linear layers, which code their edge blocks otherwise (EncodeWithChoices
+// codes them).
 std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Picture& source,
                                            const PassSettings& settings);
 
@@ -47,7 +48,7 @@ struct CompressedInfo {
     std::string DecodingShape;               // e.g. "8-15-12"
     int CodeSize = 0;                        // code entries per block: the decoding network's first layer
     std::int64_t Blocks = 0;                 // blocks of the picture, edge blocks included
-    // Version 3 on: the decoder's kind and precision, and whether the codes were searched for.
+    // Versions 3 and 4: the decoder's kind and precision, and whether the codes were searched for.
     CoderKind Coder = CoderKind::Network;
     WeightPrecision Weights = WeightPrecision::F64;
     bool Searched = false;

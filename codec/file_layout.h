@@ -13,8 +13,9 @@
 
 class KAVO_NETWORK;
 
-// The first version, and the one every writer writes now: the coder section (as in version 3,
-// coder_section.h) and rANS-coded codes (rans_coder.h). Readers take versions 1, 3 and 4.
+// The first version, and the one every writer writes now: the coder section (introduced by
+// version 3, coder_section.h) and rANS-coded codes (rans_coder.h). Readers take versions 1, 3
+// and 4.
 inline constexpr int CompressedFormatVersion = 1;
 inline constexpr int RansVersion = 4;
 // Limits that keep a hostile file from asking for more than the program can hold: layers

@@ -15,7 +15,7 @@
 #include "coder/picture.h"
 
 // The picture of `file` rebuilt with `decoder` (made from the file's values: the network or
-// the linear decoder, at the file's precision) on `threads` threads (DecodeThreadsAuto:
-// every core for a picture large enough to repay them). Throws CompressedFileError for codes
+// the linear decoder, at the file's precision) on `threads` threads (DecodeThreadsAuto: for
+// a picture large enough to repay them, as many as keep the reader of the codes busy). Throws CompressedFileError for codes
 // that do not fit the file, whichever thread meets them.
 Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder, int threads);

@@ -1,6 +1,5 @@
 #include "codec/range_coder.h"
 
-#include <cmath>
 
 #include <cassert>
 
@@ -37,10 +36,6 @@ void AdaptiveModel::Halve() {
         Frequency[s] = static_cast<std::uint16_t>((Frequency[s] + 1) / 2);
         Total += Frequency[s];
     }
-}
-
-double AdaptiveModel::Bits(int symbol) const {
-    return std::log2(static_cast<double>(Total) / Frequency[symbol]);
 }
 
 void AdaptiveModel::Encode(RangeEncoder& encoder, int symbol) {

@@ -1,5 +1,6 @@
-// Entropy coding of the code indices: a carry-less range coder (Subbotin's, 32 bits) and
-// adaptive frequency models.
+// Entropy coding of the code indices in files of versions 1 and 3 (read only: writers write
+// version 4, rans_coder.h): a carry-less range coder (Subbotin's, 32 bits) and adaptive
+// frequency models.
 //
 // Why this and not a library: the codes are small integers (up to 257 levels) whose
 // distribution differs from one code position to the next and follows the neighbouring
@@ -37,6 +38,7 @@ inline void RangeNormalize(std::uint32_t& low, std::uint32_t& range, Shift&& shi
     }
 }
 
+// The encoder no writer uses any more: the tests code streams with it for the decoder.
 class RangeEncoder {
 public:
     explicit RangeEncoder(std::vector<std::uint8_t>& out) : Out(out) {}
@@ -102,8 +104,6 @@ public:
         : Frequency(frequency), Symbols(symbols), Total(total) {}
 
     void Encode(RangeEncoder& encoder, int symbol);
-    // The bits coding `symbol` would take now: log2(total / its frequency).
-    double Bits(int symbol) const;
     // False when the data cannot come from the encoder.
     bool Decode(RangeDecoder& decoder, int& symbol) {
         std::uint32_t position = 0;

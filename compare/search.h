@@ -5,7 +5,7 @@
 // bracket draws `Candidates` settings at random from the search space (compare/
 // search_space.h), each with its own seed, keeping only those whose expected rate (the code
 // before entropy coding and the decoding network's weights) lies near some target rate: from
-// half of it (the file comes to no more) up to eight times it (the range coder may take
+// half of it (the file comes to no more) up to eight times it (the entropy coding may take
 // seven eighths of the codes away), so that no time goes on settings that cannot come near
 // one. All are trained for `FirstCycles` cycles and measured; the best third (by rank of
 // rate-distortion front, then nearness to a target rate) is trained again from its seed for

@@ -1,8 +1,9 @@
-// Writes the seed files of fuzz_compressed: small compressed files of both code levels,
-// several bit counts and block sizes, coded by networks trained briefly on a made-up
-// picture with fixed seeds; and files of format version 3 with each precision of the
-// decoder, the linear baseline and searched codes, two of them of enough blocks that the
-// reader's threads share them.
+// Writes the seed files of fuzz_compressed in the version the program writes (the seeds of
+// the earlier versions stay in the corpus as they were written): small compressed files of
+// both code levels, several bit counts and block sizes, coded by networks trained briefly on
+// a made-up picture with fixed seeds; and files with each precision of the decoder, the
+// linear baseline and searched codes, two of them of enough blocks that the reader's
+// threads share them.
 //   fuzz_compressed_seeds FOLDER
 #include <cstdio>
 #include <string>
@@ -53,10 +54,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    Seed(folder + "/coding-2x2-4bits.kvb", "12-3-12", "3-12", 10, 10, 2, 2, 4, CodeLevels::Coding);
-    Seed(folder + "/training-3x2-8bits.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 8, CodeLevels::Training);
-    Seed(folder + "/coding-1x1-1bit.kvb", "3-2-3", "2-3", 6, 4, 1, 1, 1, CodeLevels::Coding);
-    Seed(folder + "/empty-middle-2x1.kvb", "6-5-2-5-6", "2-0-6", 5, 3, 2, 1, 3, CodeLevels::Training);
+    Seed(folder + "/v4-coding-2x2-4bits.kvb", "12-3-12", "3-12", 10, 10, 2, 2, 4, CodeLevels::Coding);
+    Seed(folder + "/v4-training-3x2-8bits.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 8, CodeLevels::Training);
+    Seed(folder + "/v4-coding-1x1-1bit.kvb", "3-2-3", "2-3", 6, 4, 1, 1, 1, CodeLevels::Coding);
+    Seed(folder + "/v4-empty-middle-2x1.kvb", "6-5-2-5-6", "2-0-6", 5, 3, 2, 1, 3, CodeLevels::Training);
     const auto choices = [](CoderKind coder, WeightPrecision weights, bool search) {
         CodingChoices made;
         made.Coder = coder;
@@ -65,20 +66,20 @@ int main(int argc, char** argv) {
         made.Lambda = search ? 10 : 0;
         return made;
     };
-    Seed(folder + "/v3-f32-2x2-4bits.kvb", "12-3-12", "3-12", 10, 10, 2, 2, 4, CodeLevels::Coding,
+    Seed(folder + "/v4-f32-2x2-4bits.kvb", "12-3-12", "3-12", 10, 10, 2, 2, 4, CodeLevels::Coding,
          choices(CoderKind::Network, WeightPrecision::F32, false));
-    Seed(folder + "/v3-f16-searched-3x2.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 5, CodeLevels::Training,
+    Seed(folder + "/v4-f16-searched-3x2.kvb", "18-4-18", "4-18", 7, 5, 3, 2, 5, CodeLevels::Training,
          choices(CoderKind::Network, WeightPrecision::F16, true));
-    Seed(folder + "/v3-q8-two-hidden-2x1.kvb", "6-5-3-5-6", "3-5-6", 5, 3, 2, 1, 3, CodeLevels::Coding,
+    Seed(folder + "/v4-q8-two-hidden-2x1.kvb", "6-5-3-5-6", "3-5-6", 5, 3, 2, 1, 3, CodeLevels::Coding,
          choices(CoderKind::Network, WeightPrecision::Q8, false));
-    Seed(folder + "/v3-pca-f64-2x2.kvb", "12-3-12", "3-12", 9, 7, 2, 2, 4, CodeLevels::Coding,
+    Seed(folder + "/v4-pca-f64-2x2.kvb", "12-3-12", "3-12", 9, 7, 2, 2, 4, CodeLevels::Coding,
          choices(CoderKind::Pca, WeightPrecision::F64, false));
-    Seed(folder + "/v3-pca-q8-searched-3x3.kvb", "27-5-27", "5-27", 8, 8, 3, 3, 2, CodeLevels::Training,
+    Seed(folder + "/v4-pca-q8-searched-3x3.kvb", "27-5-27", "5-27", 8, 8, 3, 3, 2, CodeLevels::Training,
          choices(CoderKind::Pca, WeightPrecision::Q8, true));
     // 72 x 40 blocks: two chunks of rows, so that the fuzzer's three threads both read codes.
-    Seed(folder + "/v3-q8-two-chunks-1x1.kvb", "3-4-3", "4-3", 72, 40, 1, 1, 3, CodeLevels::Coding,
+    Seed(folder + "/v4-q8-two-chunks-1x1.kvb", "3-4-3", "4-3", 72, 40, 1, 1, 3, CodeLevels::Coding,
          choices(CoderKind::Network, WeightPrecision::Q8, false));
-    Seed(folder + "/v3-pca-f16-two-chunks-1x1.kvb", "3-2-3", "2-3", 72, 40, 1, 1, 4, CodeLevels::Training,
+    Seed(folder + "/v4-pca-f16-two-chunks-1x1.kvb", "3-2-3", "2-3", 72, 40, 1, 1, 4, CodeLevels::Training,
          choices(CoderKind::Pca, WeightPrecision::F16, false));
     return 0;
 }

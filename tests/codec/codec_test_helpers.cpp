@@ -1,6 +1,21 @@
 #include "tests/codec/codec_test_helpers.h"
 
+#include <cmath>
+#include <random>
+
 #include <zlib.h>
+
+std::vector<int> SkewedSymbols(int symbols, int length, double skew) {
+    std::mt19937 random(static_cast<unsigned>(symbols * 7919 + length));
+    std::vector<double> weights;
+    for (int s = 0; s < symbols; ++s)
+        weights.push_back(std::exp(-skew * s));
+    std::discrete_distribution<int> draw(weights.begin(), weights.end());
+    std::vector<int> drawn;
+    for (int i = 0; i < length; ++i)
+        drawn.push_back(draw(random));
+    return drawn;
+}
 
 TrainedNetworks::TrainedNetworks(const char* coding, const char* decoding, const Picture& picture,
                                  const PassSettings& settings, int cycles, std::uint64_t seed) {

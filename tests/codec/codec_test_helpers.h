@@ -24,5 +24,9 @@ struct TrainedNetworks {
 // Pass settings of X by Y blocks, `bits` bits and `levels`.
 PassSettings CodecSettings(int blockX, int blockY, int bits, CodeLevels levels = CodeLevels::Coding);
 
+// `length` symbols of 0 .. symbols - 1, s drawn with weight exp(-skew * s) (0: uniform), the
+// same for the same three numbers.
+std::vector<int> SkewedSymbols(int symbols, int length, double skew);
+
 // Puts the right CRC-32 into the last four bytes of a file.
 void FixCrc(std::vector<std::uint8_t>& file);

@@ -217,7 +217,9 @@ TEST_P(EarlierFiles, StillOpenAndDecodeAsTheNewFileDoes) {
     const Picture earlier = DecodeCompressed(file, 1);
     EXPECT_EQ(earlier.Width, c.Width);
     EXPECT_EQ(earlier.Height, c.Height);
-    if (c.SameCodes) EXPECT_TRUE(earlier.Rgb == now.Rebuilt.Rgb);
+    if (c.SameCodes) {
+        EXPECT_TRUE(earlier.Rgb == now.Rebuilt.Rgb);
+    }
     for (int threads : {1, 3}) {
         SCOPED_TRACE(threads);
         EXPECT_TRUE(DecodeCompressed(file, threads).Rgb == earlier.Rgb);
@@ -378,7 +380,7 @@ TEST(CodingChoices, NegativeLambdaIsRefused) {
                  std::invalid_argument);
 }
 
-// The coder section of a version 3 file: right after the layers (here two of them).
+// The coder section of a version 4 file: right after the layers (here two of them).
 constexpr std::size_t CoderAt = 30 + 2 * 4, PrecisionAt = CoderAt + 1, FlagsAt = CoderAt + 2;
 
 Bytes BaselineFile() {

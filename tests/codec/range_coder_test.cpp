@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "codec/range_coder.h"
+#include "tests/codec/codec_test_helpers.h"
 
 namespace {
 
@@ -19,17 +19,7 @@ struct StreamCase {
     int Models;   // symbols go to model i % Models
 };
 
-std::vector<int> Stream(const StreamCase& c) {
-    std::mt19937 random(static_cast<unsigned>(c.Symbols * 7919 + c.Length));
-    std::vector<double> weights;
-    for (int s = 0; s < c.Symbols; ++s)
-        weights.push_back(std::exp(-c.Skew * s));
-    std::discrete_distribution<int> draw(weights.begin(), weights.end());
-    std::vector<int> symbols;
-    for (int i = 0; i < c.Length; ++i)
-        symbols.push_back(draw(random));
-    return symbols;
-}
+std::vector<int> Stream(const StreamCase& c) { return SkewedSymbols(c.Symbols, c.Length, c.Skew); }
 
 class RangeCoderTable : public testing::TestWithParam<StreamCase> {};
 

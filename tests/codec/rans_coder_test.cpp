@@ -10,6 +10,7 @@
 
 #include "codec/cdf_models.h"
 #include "codec/rans_coder.h"
+#include "tests/codec/codec_test_helpers.h"
 
 namespace {
 
@@ -25,17 +26,7 @@ struct StreamCase {
     double Slack = 1.03;  // the most the coded stream may take over its entropy
 };
 
-std::vector<int> Stream(const StreamCase& c) {
-    std::mt19937 random(static_cast<unsigned>(c.Symbols * 7919 + c.Length));
-    std::vector<double> weights;
-    for (int s = 0; s < c.Symbols; ++s)
-        weights.push_back(std::exp(-c.Skew * s));
-    std::discrete_distribution<int> draw(weights.begin(), weights.end());
-    std::vector<int> symbols;
-    for (int i = 0; i < c.Length; ++i)
-        symbols.push_back(draw(random));
-    return symbols;
-}
+std::vector<int> Stream(const StreamCase& c) { return SkewedSymbols(c.Symbols, c.Length, c.Skew); }
 
 Bytes Encoded(const StreamCase& c, const std::vector<int>& symbols) {
     Bytes bytes;

@@ -48,7 +48,7 @@ const ThreadCase Cases[] = {
     // one row of blocks: one chunk, whatever the threads asked
     {"OneRow", [] { return TopRows("astronaut.bmp", 2); }, 2, 2, "12-15-8-15-12", "8-15-12", 4},
     {"OnePixelRow", [] { return TopRows("coffee-128.bmp", 1); }, 3, 3, "27-9-27", "9-27", 3},
-    // networks of linear output layers, whose files are of the third version
+    // networks of linear output layers, which the coder section names
     {"AstronautLinear", [] { return ReadSamplePicture("astronaut.bmp"); }, 2, 2, "12-15-8-15-12", "8-15-12", 4, true},
     {"ChelseaEdgeBlocksLinear", [] { return ReadSamplePicture("chelsea.jpg"); }, 3, 7, "63-20-6-20-63", "6-20-63", 8,
      true},

@@ -146,7 +146,7 @@ TEST(SearchSpace, CodingEntriesSetTheChoicesAndTheBaselineKeepsOnlyItsCodeSize) 
 
 Picture SmallPhoto();
 
-// The expected rate is what the file comes to at most, and the range coder takes at most
+// The expected rate is what the file comes to at most, and the entropy coding takes at most
 // seven eighths of it away (codes that hardly vary after a single cycle), from networks whose
 // weights outweigh the codes to codes that outweigh the weights.
 TEST(SearchSpace, ExpectedRateIsNearTheFiles) {
