@@ -5,14 +5,24 @@
 
 #include <zlib.h>
 
-std::vector<int> SkewedSymbols(int symbols, int length, double skew) {
-    std::mt19937 random(static_cast<unsigned>(symbols * 7919 + length));
+double EntropyBits(const StreamCase& c, const std::vector<int>& symbols) {
+    std::vector<double> counts(static_cast<std::size_t>(c.Symbols));
+    for (int s : symbols)
+        counts[static_cast<std::size_t>(s)] += 1;
+    double bits = 0;
+    for (double n : counts)
+        if (n > 0) bits -= n * std::log2(n / static_cast<double>(symbols.size()));
+    return bits;
+}
+
+std::vector<int> SkewedSymbols(const StreamCase& c) {
+    std::mt19937 random(static_cast<unsigned>(c.Symbols * 7919 + c.Length));
     std::vector<double> weights;
-    for (int s = 0; s < symbols; ++s)
-        weights.push_back(std::exp(-skew * s));
+    for (int s = 0; s < c.Symbols; ++s)
+        weights.push_back(std::exp(-c.Skew * s));
     std::discrete_distribution<int> draw(weights.begin(), weights.end());
     std::vector<int> drawn;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < c.Length; ++i)
         drawn.push_back(draw(random));
     return drawn;
 }

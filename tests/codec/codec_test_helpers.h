@@ -24,9 +24,22 @@ struct TrainedNetworks {
 // Pass settings of X by Y blocks, `bits` bits and `levels`.
 PassSettings CodecSettings(int blockX, int blockY, int bits, CodeLevels levels = CodeLevels::Coding);
 
-// `length` symbols of 0 .. symbols - 1, s drawn with weight exp(-skew * s) (0: uniform), the
-// same for the same three numbers.
-std::vector<int> SkewedSymbols(int symbols, int length, double skew);
+// A stream of symbols for the entropy coders' tests.
+struct StreamCase {
+    const char* Name;
+    int Symbols;
+    int Length;
+    double Skew;               // 0: uniform; larger: symbol s drawn with weight exp(-Skew * s)
+    int Models;                // symbols go to model i % Models
+    int RunSymbols = 1 << 16;  // symbols of a run of rANS
+    double Slack = 1.03;       // the most the coded stream may take over its entropy
+};
+
+// The case's symbols, the same for the same case.
+std::vector<int> SkewedSymbols(const StreamCase& c);
+
+// The bits of `symbols` at the entropy of their own distribution.
+double EntropyBits(const StreamCase& c, const std::vector<int>& symbols);
 
 // Puts the right CRC-32 into the last four bytes of a file.
 void FixCrc(std::vector<std::uint8_t>& file);

@@ -2,7 +2,6 @@
 // the decoder takes exactly the bytes the encoder wrote, and skewed streams get short.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,21 +10,13 @@
 
 namespace {
 
-struct StreamCase {
-    const char* Name;
-    int Symbols;
-    int Length;
-    double Skew;  // 0: uniform; larger: symbol s drawn with weight exp(-Skew * s)
-    int Models;   // symbols go to model i % Models
-};
 
-std::vector<int> Stream(const StreamCase& c) { return SkewedSymbols(c.Symbols, c.Length, c.Skew); }
 
 class RangeCoderTable : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(RangeCoderTable, StreamComesBackWhole) {
     const StreamCase& c = GetParam();
-    const std::vector<int> symbols = Stream(c);
+    const std::vector<int> symbols = SkewedSymbols(c);
     std::vector<std::uint8_t> bytes;
     RangeEncoder encoder(bytes);
     AdaptiveModels models(static_cast<std::size_t>(c.Models), c.Symbols);
@@ -34,12 +25,7 @@ TEST_P(RangeCoderTable, StreamComesBackWhole) {
     encoder.Finish();
 
     // Within 2 % (and a few bytes) of the stream's entropy under its own distribution.
-    std::vector<double> counts(static_cast<std::size_t>(c.Symbols));
-    for (int s : symbols)
-        counts[static_cast<std::size_t>(s)] += 1;
-    double bits = 0;
-    for (double n : counts)
-        if (n > 0) bits -= n * std::log2(n / c.Length);
+    const double bits = EntropyBits(c, symbols);
     EXPECT_LE(bytes.size(), bits / 8 * 1.02 + 8.0 + 4.0 * c.Symbols * c.Models) << "entropy " << bits / 8 << " bytes";
 
     RangeDecoder decoder(bytes);

@@ -16,17 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct StreamCase {
-    const char* Name;
-    int Symbols;
-    int Length;
-    double Skew;      // 0: uniform; larger: symbol s drawn with weight exp(-Skew * s)
-    int Models;       // symbols go to model i % Models
-    int RunSymbols;   // symbols of a run
-    double Slack = 1.03;  // the most the coded stream may take over its entropy
-};
 
-std::vector<int> Stream(const StreamCase& c) { return SkewedSymbols(c.Symbols, c.Length, c.Skew); }
 
 Bytes Encoded(const StreamCase& c, const std::vector<int>& symbols) {
     Bytes bytes;
@@ -57,17 +47,12 @@ class RansTable : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(RansTable, StreamComesBackWhole) {
     const StreamCase& c = GetParam();
-    const std::vector<int> symbols = Stream(c);
+    const std::vector<int> symbols = SkewedSymbols(c);
     const Bytes bytes = Encoded(c, symbols);
 
     // Within the slack (and the states of each run, and the learning of each model) of the
     // stream's entropy under its own distribution.
-    std::vector<double> counts(static_cast<std::size_t>(c.Symbols));
-    for (int s : symbols)
-        counts[static_cast<std::size_t>(s)] += 1;
-    double bits = 0;
-    for (double n : counts)
-        if (n > 0) bits -= n * std::log2(n / c.Length);
+    const double bits = EntropyBits(c, symbols);
     const double runs = std::ceil(static_cast<double>(c.Length) / c.RunSymbols);
     EXPECT_LE(bytes.size(), bits / 8 * c.Slack + 8.0 * runs + 4.0 * c.Symbols * c.Models) << "entropy " << bits / 8;
 
@@ -97,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 // given. Every symbol decoded on the way is still one of the model's.
 TEST(RansDecoder, DamagedStreamsAreNoticed) {
     const StreamCase c{"Skewed", 17, 20000, 0.5, 4, 5000};
-    const Bytes good = Encoded(c, Stream(c));
+    const Bytes good = Encoded(c, SkewedSymbols(c));
     std::vector<int> back;
     ASSERT_TRUE(Decoded(c, good, back));
     Bytes shorter(good.begin(), good.end() - 1);
@@ -171,9 +156,13 @@ TEST_P(CdfKernels, VectorFormsGiveThePlainNumbers) {
             const std::uint32_t slot = probe == 0 ? 0 : probe == 1 ? RansTotal - 1 : slots(random);
             const int expected = p.FindPlain(slot);
             ASSERT_EQ(v.Find(slot), expected) << "slot " << slot;
-            if (Cdf16(symbols)) ASSERT_EQ(s.Find<CdfKernel::Sse2x16>(slot), expected) << "slot " << slot;
+            if (Cdf16(symbols)) {
+                ASSERT_EQ(s.Find<CdfKernel::Sse2x16>(slot), expected) << "slot " << slot;
+            }
 #if defined(__x86_64__)
-            if (avx2) ASSERT_EQ(FindAvx2(w, slot), expected) << "slot " << slot;
+            if (avx2) {
+                ASSERT_EQ(FindAvx2(w, slot), expected) << "slot " << slot;
+            }
 #endif
         }
         p.UpdatePlain(symbol);
@@ -186,8 +175,12 @@ TEST_P(CdfKernels, VectorFormsGiveThePlainNumbers) {
         ExpectSound(p, symbols);
         for (int i = 0; i <= symbols; ++i) {
             ASSERT_EQ(v.Cumulative()[i], p.Cumulative()[i]) << "step " << step << " entry " << i;
-            if (Cdf16(symbols)) ASSERT_EQ(s.Cumulative()[i], p.Cumulative()[i]) << "step " << step << " entry " << i;
-            if (avx2) ASSERT_EQ(w.Cumulative()[i], p.Cumulative()[i]) << "step " << step << " entry " << i;
+            if (Cdf16(symbols)) {
+                ASSERT_EQ(s.Cumulative()[i], p.Cumulative()[i]) << "step " << step << " entry " << i;
+            }
+            if (avx2) {
+                ASSERT_EQ(w.Cumulative()[i], p.Cumulative()[i]) << "step " << step << " entry " << i;
+            }
         }
     }
     if (Cdf16(symbols) && !avx2) GTEST_LOG_(INFO) << "no AVX2 here: its form was not compared";
