@@ -59,11 +59,6 @@ RansDecoder::RansDecoder(std::span<const std::uint8_t> in, std::int64_t symbols,
 }
 
 RansDecoder::Cursor RansDecoder::StartRun(Cursor at) {
-    // The run before ended past the input: damaged, and the words are read from its end.
-    if (at.Next > In.size()) {
-        Whole = false;
-        at.Next = In.size();
-    }
     RunLeft = std::min(Left, RunSymbols);
     Left -= RunLeft;
     std::uint32_t state[2] = {0, 0};
@@ -74,6 +69,12 @@ RansDecoder::Cursor RansDecoder::StartRun(Cursor at) {
     at.X1 = state[1];
     // A state below RansLow cannot come from the encoder (and would take no words).
     Whole = Whole && at.X0 >= RansLow && at.X1 >= RansLow;
+    // Where the input has ended (the run before ended past it, or it has no room for the
+    // states): damaged, and the run reads its words from the padding past the end.
+    if (at.Next > In.size()) {
+        Whole = false;
+        at.Next = In.size();
+    }
     return at;
 }
 
