@@ -24,6 +24,6 @@ export QT_QPA_PLATFORM=offscreen
 limit=(timeout -k 10 600)
 "${limit[@]}" "$dir/tests/engine/kavo_engine_tests" --gtest_brief=1 --gtest_filter='Compute.BusyKeepsPassesOnOneNetworkApart:KernelsTest.ForwardOfItsOwn*'
 "${limit[@]}" "$dir/tests/coder/kavo_coder_tests" --gtest_brief=1 --gtest_filter='*PassThreads*:LearnBlocks.*:*CodeRing*:TrainPass.*:CompressPass.*:Passes.*'
-"${limit[@]}" "$dir/tests/codec/kavo_codec_tests" --gtest_brief=1 --gtest_filter='*DecodeOnThreads*:*DecodeChoicesOnThreads*'
+"${limit[@]}" "$dir/tests/codec/kavo_codec_tests" --gtest_brief=1 --gtest_filter='*DecodeOnThreads*:*DecodeChoicesOnThreads*:*EarlierFiles*'
 "${limit[@]}" "$dir/tests/ui/ui_tests" --gtest_brief=1 --gtest_filter='TrainingPass.*:WorkCommands.*:CoderCommands.*:QualityCurve.*:SearchSettings.*:Measures.*:MeasuresWorker.*:WorkerThreads.*:CompressedFile*'
 echo "ThreadSanitizer: no reports"
