@@ -11,11 +11,12 @@ int CodeContexts::BandsFor(std::int64_t codeSize, int symbols, std::int64_t row)
 }
 
 CodeContexts::CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across)
-    : Row(static_cast<std::size_t>(codeSize * across)) {
+    : Row(static_cast<std::size_t>(codeSize * across)), Zeros(static_cast<std::size_t>(codeSize), 0) {
     const int bands = BandsFor(codeSize, symbols, row);
     for (int level = 0; level < symbols; ++level)
         BandOf.push_back(level * bands / symbols);
     Place.Row = Row.data();
+    Place.Zeros = Zeros.data();
     Place.BandOf = BandOf.data();
     Place.Bands = bands;
     Place.CodeSize = codeSize;

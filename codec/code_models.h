@@ -43,6 +43,8 @@ public:
     // variable (Save, then Restore), so that its numbers stay in registers.
     struct Cursor {
         // Starts the next block in block order; `rowStart` for the first block of a row.
+        // Each of its entries then sees the levels of the same entry to the left and above,
+        // each standing in for the other where it is missing (both missing: 0).
         void BeginBlock(bool rowStart) {
             if (rowStart) {
                 FirstRow = !Started;
@@ -51,47 +53,45 @@ public:
                 ++Column;
             }
             Started = true;
-        }
-
-        // The levels of entry q's neighbours, left and above, each standing in for the other
-        // where it is missing (both missing: 0).
-        void Neighbours(int q, int& first, int& second) const {
-            const std::size_t at = At(q);
-            const int above = FirstRow ? -1 : Row[at];
-            const int left = Column == 0 ? -1 : Row[at - static_cast<std::size_t>(CodeSize)];
-            first = left >= 0 ? left : std::max(above, 0);
-            second = above >= 0 ? above : first;
+            Current = Row + Column * CodeSize;
+            const std::uint16_t* left = Column == 0 ? nullptr : Current - CodeSize;
+            if (!FirstRow) {
+                Second = Current;
+                First = left ? left : Current;
+            } else {
+                First = Second = left ? left : Zeros;
+            }
         }
 
         // The number of the model for entry q of the current block.
         std::size_t ModelOf(int q) const {
-            int first = 0, second = 0;
-            Neighbours(q, first, second);
-            const std::size_t context = static_cast<std::size_t>(BandOf[first] * Bands + BandOf[second]);
+            const std::size_t context = static_cast<std::size_t>(BandOf[First[q]] * Bands + BandOf[Second[q]]);
             return static_cast<std::size_t>(q) * static_cast<std::size_t>(Bands * Bands) + context;
         }
 
         // ModelOf where every level is a band of its own (BandsAreLevels).
         std::size_t ModelOfLevels(int q) const {
-            int first = 0, second = 0;
-            Neighbours(q, first, second);
-            return static_cast<std::size_t>((q * Bands + first) * Bands + second);
+            return static_cast<std::size_t>((q * Bands + First[q]) * Bands + Second[q]);
         }
 
-        // The level entry q of the current block was coded with.
-        void Record(int q, int level) { Row[At(q)] = static_cast<std::uint16_t>(level); }
-
-        std::size_t At(int q) const { return static_cast<std::size_t>(Column * CodeSize + q); }
+        // The level entry q of the current block was coded with. (Second[q], the level above,
+        // is read before it is overwritten here.)
+        void Record(int q, int level) { Current[q] = static_cast<std::uint16_t>(level); }
 
         // The levels of the blocks coded last in each column: the row above from the
         // current block on, the current row before it.
         std::uint16_t* Row = nullptr;
-        const int* BandOf = nullptr;  // level * Bands / Symbols
+        const std::uint16_t* Zeros = nullptr;  // CodeSize levels 0
+        const int* BandOf = nullptr;           // level * Bands / Symbols
         int Bands = 1;
         std::int64_t CodeSize = 0;
         std::int64_t Column = -1;
         bool FirstRow = true;
         bool Started = false;
+        // The current block's entries in Row, and the two neighbours' levels it sees.
+        std::uint16_t* Current = nullptr;
+        const std::uint16_t* First = nullptr;
+        const std::uint16_t* Second = nullptr;
     };
     Cursor Save() const { return Place; }
     void Restore(const Cursor& cursor) { Place = cursor; }
@@ -110,6 +110,7 @@ public:
 
 private:
     std::vector<std::uint16_t> Row;
+    std::vector<std::uint16_t> Zeros;
     std::vector<int> BandOf;
     Cursor Place;
 };
