@@ -14,7 +14,7 @@
 #include "codec/encode_checks.h"
 #include "codec/file_layout.h"
 #include "codec/pca_coder.h"
-#include "codec/rans_coder.h"
+#include "codec/code_groups.h"
 #include "codec/stored_values.h"
 #include "coder/blocks.h"
 #include "engine/kavo_network.h"
@@ -80,9 +80,7 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
     WriteCoderSection(out, section);
     WriteStoredValues(out, decoderValues, layers, choices.Weights);
 
-    std::vector<std::uint8_t> codes;
-    RansEncoder encoder(codes, RansRunSymbols(info.CodeSize));
-    CodeModels models(codeSize, quantizer.MaxIndex() + 1, grid.Across());
+    CodeWriter codes(codeSize, quantizer.MaxIndex() + 1, grid.Across(), grid.Count());
     CodeSearch search(*decoder, source, quantizer, settings.BlockX, settings.BlockY, choices.Lambda);
     result.Rebuilt.Reset(source.Width, source.Height);
     const int mid = MiddleLayer(encoding);
@@ -107,21 +105,19 @@ EncodedPicture Encode(KAVO_NETWORK& encoding, KAVO_NETWORK& decoding, const Pict
                 levels[static_cast<std::size_t>(q)] =
                     q < middleCount ? quantizer.Index(encoding.Layers[mid].Neurons[q].Output) : 0;
         }
-        models.BeginBlock(bx == 0);
-        if (choices.Search) search.Improve(bx, by, models, levels);
+        codes.BeginBlock(bx == 0);
+        if (choices.Search) search.Improve(bx, by, codes, levels);
         if (codedLevels) codedLevels->insert(codedLevels->end(), levels.begin(), levels.end());
         for (int q = 0; q < codeSize; ++q) {
             const int level = levels[static_cast<std::size_t>(q)];
-            models.Model(q).Encode(encoder, level);
-            models.Record(q, level);
+            codes.Put(q, level);
             code.Values[q] = quantizer.ValueOfIndex(level);
         }
         // The error is taken against the block as the compression pass fills it.
         if (pca) FillBlockPadded(source, bx, by, settings.BlockX, settings.BlockY, block);
         decoder->Rebuild(code, block, bx, by, settings.BlockX, settings.BlockY, result.Rebuilt, result.ErrorSum);
     });
-    encoder.Finish();
-    WriteCodesAndCrc(out, codes);
+    WriteCodesAndCrc(out, codes.Finish());
     result.ValueCount = std::int64_t{source.Width} * source.Height * 3;
     return result;
 }

@@ -10,9 +10,9 @@ int CodeContexts::BandsFor(std::int64_t codeSize, int symbols, std::int64_t row)
     return 1;
 }
 
-CodeContexts::CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across)
+CodeContexts::CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across, int givenBands)
     : Row(static_cast<std::size_t>(codeSize * across)), Zeros(static_cast<std::size_t>(codeSize), 0) {
-    const int bands = BandsFor(codeSize, symbols, row);
+    const int bands = givenBands > 0 ? givenBands : BandsFor(codeSize, symbols, row);
     for (int level = 0; level < symbols; ++level)
         BandOf.push_back(level * bands / symbols);
     Place.Row = Row.data();

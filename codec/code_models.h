@@ -37,7 +37,9 @@ public:
     // models fit in MaxFrequencies.
     static int BandsFor(std::int64_t codeSize, int symbols, std::int64_t row);
 
-    CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across);
+    // The contexts of a code of `codeSize` entries, in `bands` bands (BandsFor of the code the
+    // entries are part of, or of these entries when 0).
+    CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across, int bands = 0);
 
     // Where the coding stands in the picture. A loop over many blocks keeps it in a local
     // variable (Save, then Restore), so that its numbers stay in registers.
@@ -133,9 +135,9 @@ public:
         return CodeContexts::BandsFor(codeSize, symbols, RowLength(symbols));
     }
 
-    // Fits(codeSize, symbols, across) must hold.
-    ContextModels(int codeSize, int symbols, std::int64_t across)
-        : CodeContexts(codeSize, symbols, RowLength(symbols), across), Set(ModelCount(), symbols) {}
+    // Fits(codeSize, symbols, across) must hold; `bands` as for CodeContexts.
+    ContextModels(int codeSize, int symbols, std::int64_t across, int bands = 0)
+        : CodeContexts(codeSize, symbols, RowLength(symbols), across, bands), Set(ModelCount(), symbols) {}
 
     // The model for entry q of the current block.
     auto Model(int q) { return Set[ModelOf(q)]; }

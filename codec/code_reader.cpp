@@ -1,6 +1,7 @@
 #include "codec/code_reader.h"
 
 
+#include "codec/code_groups.h"
 #include "codec/code_models.h"
 #include "codec/rans_coder.h"
 #include "codec/range_coder.h"
@@ -20,7 +21,9 @@ public:
           CodeSize(file.Info.CodeSize),
           Across(across) {}
 
-    void Read(std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
+    int Groups() const override { return 1; }
+    int Entries(int) const override { return CodeSize; }
+    void Read(int, std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
         for (std::int64_t b = first; b < end; ++b) {
             Contexts.BeginBlock(b % Across == 0);
             for (int q = 0; q < CodeSize; ++q, ++levels) {
@@ -44,18 +47,19 @@ private:
     const std::int64_t Across;
 };
 
-// rANS of version 4. The loops keep the cursors and the models' shape in local variables, so
-// that their numbers stay in registers where the vector stores into the models would have
-// them read again from memory.
-class RansReader final : public CodeReader {
+// One group of rANS of version 4 (code_groups.h). The loops keep the cursors and the models'
+// shape in local variables, so that their numbers stay in registers where the vector stores
+// into the models would have them read again from memory.
+class GroupReader {
 public:
-    RansReader(const CheckedFile& file, std::int64_t across)
-        : Codes(file.Codes, file.Info.Blocks * file.Info.CodeSize, RansRunSymbols(file.Info.CodeSize)),
-          Contexts(file.Info.CodeSize, CodeQuantizer(file.Info.Levels, file.Info.Bits).MaxIndex() + 1, across),
-          CodeSize(file.Info.CodeSize),
+    GroupReader(std::span<const std::uint8_t> stream, int entries, int symbols, std::int64_t blocks,
+                std::int64_t across, int bands)
+        : Codes(stream, blocks * entries, RansRunSymbols(entries)),
+          Contexts(entries, symbols, across, bands),
+          CodeSize(entries),
           Across(across) {}
 
-    void Read(std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
+    void Read(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
         if (CodeSize == 0) return;
         // Codes of 4 bits (16 or 17 levels) have models of one vector, and their levels are
         // their own bands unless the code is very long.
@@ -68,9 +72,11 @@ public:
         if (!Codes.Intact()) Damaged();
     }
 
-    void Finish() const override {
+    void Finish() const {
         if (!Codes.Finished()) Damaged();
     }
+
+    int Entries() const { return CodeSize; }
 
 private:
     template <CdfKernel Kernel>
@@ -136,6 +142,34 @@ private:
     CodeModels Contexts;
     const int CodeSize;
     const std::int64_t Across;
+};
+
+// rANS of version 4: its groups.
+class RansReader final : public CodeReader {
+public:
+    RansReader(const CheckedFile& file, std::int64_t across) {
+        const int codeSize = file.Info.CodeSize;
+        const int symbols = CodeQuantizer(file.Info.Levels, file.Info.Bits).MaxIndex() + 1;
+        const int bands = CodeModels::BandsFor(codeSize, symbols);
+        const int count = static_cast<int>(file.Streams.size());
+        for (int g = 0; g < count; ++g)
+            Groups_.push_back(std::make_unique<GroupReader>(file.Streams[static_cast<std::size_t>(g)],
+                                                            GroupEntries(codeSize, count, g), symbols, file.Info.Blocks,
+                                                            across, bands));
+    }
+
+    int Groups() const override { return static_cast<int>(Groups_.size()); }
+    int Entries(int group) const override { return Groups_[static_cast<std::size_t>(group)]->Entries(); }
+    void Read(int group, std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
+        Groups_[static_cast<std::size_t>(group)]->Read(first, end, levels);
+    }
+    void Finish() const override {
+        for (const auto& group : Groups_)
+            group->Finish();
+    }
+
+private:
+    std::vector<std::unique_ptr<GroupReader>> Groups_;
 };
 
 }  // namespace

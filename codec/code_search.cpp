@@ -13,13 +13,13 @@ CodeSearch::CodeSearch(StoredBlockDecoder& decoder, const Picture& source, const
                        int blockY, double lambda)
     : Decoder(decoder), Source(source), Quantizer(quantizer), BlockX(blockX), BlockY(blockY), Lambda(lambda) {}
 
-double CodeSearch::Cost(int bx, int by, CodeModels& models, const std::vector<int>& levels) {
+double CodeSearch::Cost(int bx, int by, CodeWriter& codes, const std::vector<int>& levels) {
     const int size = static_cast<int>(levels.size());
     if (Code.Count != size) Code.Resize(size);
     double bits = 0;
     for (int q = 0; q < size; ++q) {
         Code.Values[q] = Quantizer.ValueOfIndex(levels[static_cast<std::size_t>(q)]);
-        if (Lambda != 0) bits += models.Model(q).Bits(levels[static_cast<std::size_t>(q)]);
+        if (Lambda != 0) bits += codes.Bits(q, levels[static_cast<std::size_t>(q)]);
     }
     Decoder.Decode(Code, Decoded);
     double error = 0;
@@ -38,8 +38,8 @@ double CodeSearch::Cost(int bx, int by, CodeModels& models, const std::vector<in
     return error + Lambda * bits;
 }
 
-void CodeSearch::Improve(int bx, int by, CodeModels& models, std::vector<int>& levels) {
-    double best = Cost(bx, by, models, levels);
+void CodeSearch::Improve(int bx, int by, CodeWriter& codes, std::vector<int>& levels) {
+    double best = Cost(bx, by, codes, levels);
     for (int round = 0; round < MaxRounds; ++round) {
         bool changed = false;
         for (std::size_t q = 0; q < levels.size(); ++q) {
@@ -47,7 +47,7 @@ void CodeSearch::Improve(int bx, int by, CodeModels& models, std::vector<int>& l
             for (const int tried : {level - 1, level + 1}) {
                 if (tried < 0 || tried > Quantizer.MaxIndex()) continue;
                 levels[q] = tried;
-                const double cost = Cost(bx, by, models, levels);
+                const double cost = Cost(bx, by, codes, levels);
                 if (cost < best) {
                     best = cost;
                     changed = true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec/block_decoder.h"
-#include "codec/code_models.h"
+#include "codec/code_groups.h"
 #include "coder/blocks.h"
 
 class CodeSearch {
@@ -15,12 +15,12 @@ public:
     CodeSearch(StoredBlockDecoder& decoder, const Picture& source, const CodeQuantizer& quantizer, int blockX, int blockY,
                double lambda);
 
-    // Improves `levels` (one per code entry) of the block at (bx, by). `models` has begun the
-    // block and none of its entries is recorded yet.
-    void Improve(int bx, int by, CodeModels& models, std::vector<int>& levels);
+    // Improves `levels` (one per code entry) of the block at (bx, by). `codes` has begun the
+    // block and none of its entries is coded yet.
+    void Improve(int bx, int by, CodeWriter& codes, std::vector<int>& levels);
 
 private:
-    double Cost(int bx, int by, CodeModels& models, const std::vector<int>& levels);
+    double Cost(int bx, int by, CodeWriter& codes, const std::vector<int>& levels);
 
     StoredBlockDecoder& Decoder;
     const Picture& Source;

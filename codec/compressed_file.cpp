@@ -13,7 +13,7 @@
 #include "codec/file_layout.h"
 #include "codec/picture_decoder.h"
 #include "codec/coder_section.h"
-#include "codec/rans_coder.h"
+#include "codec/code_groups.h"
 #include "coder/block_coding.h"
 #include "engine/kavo_network.h"
 
@@ -64,24 +64,18 @@ std::vector<std::uint8_t> EncodeCompressed(KAVO_NETWORK& encoding, KAVO_NETWORK&
     WriteCoderSection(out, CoderSection{});
     WriteStoredValues(out, NetworkValuesOf(decoding), layers, WeightPrecision::F64);
 
-    std::vector<std::uint8_t> codes;
-    RansEncoder encoder(codes, RansRunSymbols(info.CodeSize));
-    CodeModels models(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across());
+    CodeWriter codes(info.CodeSize, quantizer.MaxIndex() + 1, grid.Across(), grid.Count());
     BlockEncoder coder(encoding, quantizer);
     for (std::int64_t first = 0; first < grid.Count(); first += BlockBatch) {
         const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, grid.Count() - first));
         coder.Code(source, grid, first, count);
         for (int item = 0; item < count; ++item) {
-            models.BeginBlock((first + item) % grid.Across() == 0);
-            for (int q = 0; q < info.CodeSize; ++q) {
-                const int level = coder.Index(item, q);
-                models.Model(q).Encode(encoder, level);
-                models.Record(q, level);
-            }
+            codes.BeginBlock((first + item) % grid.Across() == 0);
+            for (int q = 0; q < info.CodeSize; ++q)
+                codes.Put(q, coder.Index(item, q));
         }
     }
-    encoder.Finish();
-    WriteCodesAndCrc(out, codes);
+    WriteCodesAndCrc(out, codes.Finish());
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "codec/byte_io.h"
+#include "codec/code_groups.h"
 #include "codec/code_models.h"
 #include "codec/rans_coder.h"
 #include "codec/coder_section.h"
@@ -117,6 +118,10 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
     file.Codes = bytes.subspan(crcAt - static_cast<std::size_t>(codeBytes), static_cast<std::size_t>(codeBytes));
 
     const std::int64_t across = static_cast<std::int64_t>((width + blockX - 1) / blockX);
+    if (info.Version >= RansVersion) {
+        file.Streams = SplitGroups(file.Codes, info.CodeSize);
+        if (file.Streams.empty()) Bad("Kódy bloků v souboru jsou poškozené.");
+    }
     const int symbols = CodeQuantizer(info.Levels, info.Bits).MaxIndex() + 1;
     if (info.Version >= RansVersion ? !CodeModels::Fits(info.CodeSize, symbols, across)
                                     : !RangeCodeModels::Fits(info.CodeSize, symbols, across))
@@ -127,10 +132,16 @@ CheckedFile CheckFile(std::span<const std::uint8_t> bytes) {
 }
 
 std::int64_t ContainerBytes(std::size_t layers, std::int64_t codeEntries, std::int64_t codeSize) {
-    const std::int64_t runSymbols = RansRunSymbols(codeSize);
-    const std::int64_t runs = (codeEntries + runSymbols - 1) / runSymbols;
+    const std::int64_t blocks = codeSize > 0 ? codeEntries / codeSize : 0;
+    const int groups = GroupsFor(codeSize, blocks);
+    std::int64_t states = 0;
+    for (int g = 0; g < groups; ++g) {
+        const int entries = GroupEntries(static_cast<int>(codeSize), groups, g);
+        const std::int64_t runSymbols = RansRunSymbols(entries);
+        states += 8 * ((blocks * entries + runSymbols - 1) / runSymbols);
+    }
     return static_cast<std::int64_t>(sizeof Magic) + 2 + 4 * 4 + 1 + 1 + 2 + 4 * static_cast<std::int64_t>(layers) + 3 +
-           8 + 4 + 8 * runs;
+           8 + 4 + 1 + 8 * groups + states;
 }
 
 void WriteHeader(std::vector<std::uint8_t>& out, const CompressedInfo& info, const std::vector<int>& layers) {

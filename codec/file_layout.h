@@ -39,6 +39,7 @@ struct CheckedFile {
     std::vector<int> Layers;                // neurons of each layer of the decoding network
     std::span<const std::uint8_t> Network;  // the biases and weights at Info.Weights, as docs/file-format.md lays out
     std::span<const std::uint8_t> Codes;    // the coded codes: range-coded (versions 1, 3) or rANS (4)
+    std::vector<std::span<const std::uint8_t>> Streams;  // version 4: the groups' streams in Codes
 };
 
 // Checks everything but the codes themselves; throws CompressedFileError.
@@ -52,8 +53,8 @@ std::int64_t NetworkValues(const std::vector<int>& layers, std::int64_t limit);
 std::string ShapeOfLayers(const std::vector<int>& layers);
 
 // The bytes a file of version 4 holds beside the network's values and the coded codes'
-// words: magic, header, layers, coder section, length of the codes, CRC, and the two
-// states each run of rANS starts with.
+// words: magic, header, layers, coder section, length of the codes, CRC, the table of the
+// groups, and the two states each run of each group starts with.
 std::int64_t ContainerBytes(std::size_t layers, std::int64_t codeEntries, std::int64_t codeSize);
 
 // Writes the header of version 4: the magic, version, sizes, levels, the layers. The coder

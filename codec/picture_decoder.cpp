@@ -29,21 +29,24 @@ constexpr std::int64_t ChunkBlocks = 2048;
 // chosen automatically: starting threads would cost more than they save.
 constexpr std::int64_t MinBlocksForThreads = 8192;
 
-// The threads that keep the reader of the stream busy: the reader and as many helpers as
-// the rebuilding of what it reads takes. Measured on the 512 x 512 sample, reading takes
-// about 30 units of work a code entry and rebuilding about 1.5 a value of the decoder and
-// 10 a channel value of the block. More threads than that only wait, and their start costs.
-int ThreadsToKeepTheReaderBusy(const CheckedFile& file) {
+// The threads that keep the readers of the codes busy: a reader for each group the file has,
+// and as many helpers as the rebuilding of what they read takes. Measured on the 512 x 512
+// sample, reading takes about 30 units of work a code entry and rebuilding about 1.5 a value
+// of the decoder and 10 a channel value of the block. More threads than that only wait, and
+// their start costs.
+int ThreadsToKeepTheReadersBusy(const CheckedFile& file, int groups) {
     const std::int64_t values = std::max<std::int64_t>(0, NetworkValues(file.Layers, MaxDecodingWork));
     const std::int64_t rebuild = values * 3 / 2 + 10 * std::int64_t{file.Info.BlockX} * file.Info.BlockY * 3;
     const std::int64_t read = 30 * std::max(1, file.Info.CodeSize);
-    return static_cast<int>(std::min<std::int64_t>(1 + (rebuild + read - 1) / read, 1024));
+    const std::int64_t helpers = (groups * rebuild + read - 1) / read;
+    return static_cast<int>(std::min<std::int64_t>(groups + helpers, 1024));
 }
 
-// The stream is read by the thread that called (so that the models stay in its core's
-// caches); the chunks it has read wait in a ring of slots for any thread to rebuild them.
-// The reader rebuilds too, whenever the slot for its next chunk is still taken, and after
-// the last chunk is read.
+// Each group of the codes is read in order by one thread, so that its models stay in that
+// core's caches: the calling thread and, with several groups, as many more as there are
+// threads for. The chunks read wait in a ring of slots until every group has read them, for
+// any thread to rebuild. A reader rebuilds too whenever the slot for its next chunk is still
+// taken, and after its last chunk.
 class PictureDecoding {
 public:
     PictureDecoding(const CheckedFile& file, const StoredBlockDecoder& decoder)
@@ -61,29 +64,61 @@ public:
 
     std::int64_t ChunkCount() const { return Chunks; }
     std::int64_t BlockCount() const { return Grid.Count(); }
+    int GroupCount() const { return Codes->Groups(); }
 
     // Ring slots for `threads` threads: enough that every helper finds a chunk to rebuild
-    // while the reader reads the next ones.
+    // while the readers read the next ones.
     void Prepare(int threads) {
         Slots.resize(static_cast<std::size_t>(std::min<std::int64_t>(2 * std::int64_t{threads}, Chunks)));
+        for (auto& slot : Slots)
+            slot.resize(static_cast<std::size_t>(Codes->Groups()));
         Rebuilt = std::make_unique<std::atomic<std::int64_t>[]>(Slots.size());
         for (std::size_t i = 0; i < Slots.size(); ++i)
             Rebuilt[i].store(static_cast<std::int64_t>(i) - static_cast<std::int64_t>(Slots.size()));
     }
 
-    // The calling thread: reads every chunk, rebuilding whenever it may not read on.
-    void Read() {
-        Guarded([this](StoredBatchDecoder& rebuild) {
+    // Lets the threads begin, the first `readers` of them reading (the calling thread is 0).
+    void Start(int readers) {
+        ReadBy = std::make_unique<std::atomic<std::int64_t>[]>(static_cast<std::size_t>(readers));
+        for (int r = 0; r < readers; ++r)
+            ReadBy[r].store(0);
+        {
+            std::lock_guard<std::mutex> lock(Lock);
+            Readers = readers;
+            Started = true;
+        }
+        ReadSoFar.notify_all();
+    }
+
+    // Thread `t` (from 1): waits for Start, then reads or helps.
+    void Work(int t) {
+        {
+            std::unique_lock<std::mutex> lock(Lock);
+            ReadSoFar.wait(lock, [this] { return Started; });
+        }
+        if (t < Readers)
+            Read(t);
+        else
+            Help();
+    }
+
+    // Reader `reader`: reads its groups (g % Readers == reader) of every chunk, rebuilding
+    // whenever it may not read on, then rebuilds what is left.
+    void Read(int reader) {
+        Guarded([this, reader](StoredBatchDecoder& rebuild) {
             for (std::int64_t chunk = 0; chunk < Chunks; ++chunk) {
                 // The slot is free once the chunk that last held it is rebuilt.
                 while (Rebuilt[Slot(chunk)].load(std::memory_order_acquire) != chunk - Width()) {
                     if (Failed.load(std::memory_order_acquire)) return;
                     if (!RebuildOne(rebuild, false)) Pause();
                 }
-                std::vector<std::uint16_t>& levels = Slots[Slot(chunk)];
-                levels.resize(static_cast<std::size_t>((FirstBlock(chunk + 1) - FirstBlock(chunk)) * Info.CodeSize));
-                ReadCodes(FirstBlock(chunk), FirstBlock(chunk + 1), levels.data());
-                Announce(chunk + 1);
+                const std::int64_t first = FirstBlock(chunk), end = FirstBlock(chunk + 1);
+                for (int g = reader; g < Codes->Groups(); g += Readers) {
+                    std::vector<std::uint16_t>& levels = Slots[Slot(chunk)][static_cast<std::size_t>(g)];
+                    levels.resize(static_cast<std::size_t>((end - first) * Codes->Entries(g)));
+                    ReadCodes(g, first, end, levels.data());
+                }
+                Announce(reader, chunk + 1);
             }
             while (RebuildOne(rebuild, true)) {
             }
@@ -123,35 +158,40 @@ private:
         }
     }
 
+    // Whether every group has read `chunk`.
+    bool IsRead(std::int64_t chunk) const {
+        for (int r = 0; r < Readers; ++r)
+            if (ReadBy[r].load(std::memory_order_acquire) <= chunk) return false;
+        return true;
+    }
+
     // Takes the next chunk not yet taken and rebuilds it; with `wait`, waits for it to be
     // read. False when there is none to take (none read yet, without `wait`), or on failure.
     bool RebuildOne(StoredBatchDecoder& rebuild, bool wait) {
         std::int64_t chunk = NextRebuild.load(std::memory_order_relaxed);
         do {
-            if (chunk >= Chunks || (!wait && chunk >= ReadCount.load(std::memory_order_acquire))) return false;
+            if (chunk >= Chunks || (!wait && !IsRead(chunk))) return false;
         } while (!NextRebuild.compare_exchange_weak(chunk, chunk + 1, std::memory_order_relaxed));
         if (!AwaitRead(chunk)) return false;
-        Rebuild(FirstBlock(chunk), FirstBlock(chunk + 1), Slots[Slot(chunk)].data(), rebuild);
+        Rebuild(chunk, rebuild);
         Rebuilt[Slot(chunk)].store(chunk, std::memory_order_release);
         return true;
     }
 
-    // Chunks before `read` are read.
-    void Announce(std::int64_t read) {
+    // Chunks before `read` are read by `reader`.
+    void Announce(int reader, std::int64_t read) {
         {
             std::lock_guard<std::mutex> lock(Lock);
-            ReadCount.store(read, std::memory_order_release);
+            ReadBy[reader].store(read, std::memory_order_release);
         }
         ReadSoFar.notify_all();
     }
 
-    // Waits until `chunk` is read; false when a thread has failed. The reader moves on every
+    // Waits until `chunk` is read; false when a thread has failed. The readers move on every
     // few hundred microseconds, and a thread put to sleep takes long to wake: so a waiting
     // thread looks again and again, and sleeps only when the wait grows long.
     bool AwaitRead(std::int64_t chunk) {
-        const auto ready = [&] {
-            return Failed.load(std::memory_order_acquire) || ReadCount.load(std::memory_order_acquire) > chunk;
-        };
+        const auto ready = [&] { return Failed.load(std::memory_order_acquire) || IsRead(chunk); };
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
         for (int look = 0; !ready(); ++look) {
             if (look % 64 == 63 && std::chrono::steady_clock::now() > until) {
@@ -188,23 +228,28 @@ private:
 
     std::int64_t FirstBlock(std::int64_t chunk) const { return std::min(chunk * RowsPerChunk, Grid.Down()) * Grid.Across(); }
 
-    // The level of every entry of blocks first .. end - 1, from the stream. The two stages
-    // stay functions of their own, so that a profile tells them apart.
-    __attribute__((noinline)) void ReadCodes(std::int64_t first, std::int64_t end, std::uint16_t* levels) {
-        Codes->Read(first, end, levels);
+    // A group's levels of blocks first .. end - 1, from its stream. The two stages stay
+    // functions of their own, so that a profile tells them apart.
+    __attribute__((noinline)) void ReadCodes(int group, std::int64_t first, std::int64_t end, std::uint16_t* levels) {
+        Codes->Read(group, first, end, levels);
     }
 
-    // Blocks first .. end - 1 through the decoder into their pixels.
-    __attribute__((noinline)) void Rebuild(std::int64_t first, std::int64_t end, const std::uint16_t* levels,
-                                           StoredBatchDecoder& rebuild) {
-        const int codeSize = Info.CodeSize;
+    // The chunk's blocks through the decoder into their pixels; entry q of a block is entry
+    // q / G of group q % G.
+    __attribute__((noinline)) void Rebuild(std::int64_t chunk, StoredBatchDecoder& rebuild) {
+        const std::int64_t first = FirstBlock(chunk);
+        const std::int64_t end = FirstBlock(chunk + 1);
+        const std::vector<std::vector<std::uint16_t>>& slot = Slots[Slot(chunk)];
+        const int groups = Codes->Groups();
         const int inputs = rebuild.CodeSize();
         for (std::int64_t batch = first; batch < end; batch += BlockBatch) {
             const int count = static_cast<int>(std::min<std::int64_t>(BlockBatch, end - batch));
-            const std::uint16_t* level = levels + (batch - first) * codeSize;
-            for (int item = 0; item < count; ++item, level += codeSize)
-                for (int q = 0; q < inputs; ++q)
-                    rebuild.SetCode(item, q, Values[level[q]]);
+            for (int q = 0; q < inputs; ++q) {
+                const int g = q % groups, entries = Codes->Entries(g);
+                const std::uint16_t* level = slot[static_cast<std::size_t>(g)].data() + (batch - first) * entries + q / groups;
+                for (int item = 0; item < count; ++item, level += entries)
+                    rebuild.SetCode(item, q, Values[*level]);
+            }
             rebuild.Run();
             for (int item = 0; item < count; ++item) {
                 int bx = 0, by = 0;
@@ -224,15 +269,17 @@ private:
     std::int64_t RowsPerChunk = 1;
     std::int64_t Chunks = 0;
 
-    // The stream, read by the calling thread alone.
+    // The codes; each group read by one reader alone.
     std::unique_ptr<CodeReader> Codes;
-    // The levels of chunk c are in slot c % Width() from its reading to its rebuilding;
-    // Rebuilt[s] is the last chunk of slot s rebuilt (negative before the first).
-    std::vector<std::vector<std::uint16_t>> Slots;
+    int Readers = 1;
+    bool Started = false;  // under Lock: Readers is set and the threads may begin
+    // The levels of chunk c, group by group, are in slot c % Width() from its reading to its
+    // rebuilding; Rebuilt[s] is the last chunk of slot s rebuilt (negative before the first).
+    std::vector<std::vector<std::vector<std::uint16_t>>> Slots;
     std::unique_ptr<std::atomic<std::int64_t>[]> Rebuilt;
 
-    std::atomic<std::int64_t> ReadCount{0};        // chunks read
-    std::atomic<std::int64_t> NextRebuild{0};  // the next chunk to take for rebuilding
+    std::unique_ptr<std::atomic<std::int64_t>[]> ReadBy;  // chunks each reader has read
+    std::atomic<std::int64_t> NextRebuild{0};             // the next chunk to take for rebuilding
     std::atomic<bool> Failed{false};
     std::mutex Lock;  // guards Error, and the sleeping waits for a chunk
     std::condition_variable ReadSoFar;
@@ -248,17 +295,19 @@ Picture DecodePicture(const CheckedFile& file, const StoredBlockDecoder& decoder
         count = work.BlockCount() < MinBlocksForThreads
                     ? 1
                     : std::min(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-                               ThreadsToKeepTheReaderBusy(file));
+                               ThreadsToKeepTheReadersBusy(file, work.GroupCount()));
     count = static_cast<int>(std::clamp<std::int64_t>(count, 1, std::max<std::int64_t>(1, work.ChunkCount())));
     work.Prepare(count);
     std::vector<std::thread> helpers;
     try {
         for (int t = 1; t < count; ++t)
-            helpers.emplace_back([&work] { work.Help(); });
+            helpers.emplace_back([&work, t] { work.Work(t); });
     } catch (const std::system_error&) {
-        // Fewer threads than asked: those running take every chunk between them.
+        // Fewer threads than asked: the groups go to the readers there are, and those
+        // running take every chunk between them.
     }
-    work.Read();
+    work.Start(std::min(static_cast<int>(helpers.size()) + 1, work.GroupCount()));
+    work.Read(0);
     for (std::thread& helper : helpers)
         helper.join();
     return work.Result();

@@ -5,6 +5,7 @@
 // linear baseline and searched codes, two of them of enough blocks that the reader's
 // threads share them.
 //   fuzz_compressed_seeds FOLDER
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -30,8 +31,9 @@ Picture Gradient(int width, int height) {
 }
 
 void Seed(const std::string& path, const char* coding, const char* decoding, int width, int height, int blockX,
-          int blockY, int bits, CodeLevels levels, const CodingChoices& choices = {}) {
-    const Picture picture = Gradient(width, height);
+          int blockY, int bits, CodeLevels levels, const CodingChoices& choices = {}, bool flat = false) {
+    Picture picture = Gradient(width, height);
+    if (flat) std::fill(picture.Rgb.begin(), picture.Rgb.end(), std::uint8_t{90});
     KAVO_NETWORK encoding, decodingNetwork;
     encoding.Build(coding);
     decodingNetwork.Build(decoding);
@@ -81,5 +83,8 @@ int main(int argc, char** argv) {
          choices(CoderKind::Network, WeightPrecision::Q8, false));
     Seed(folder + "/v4-pca-f16-two-chunks-1x1.kvb", "3-2-3", "2-3", 72, 40, 1, 1, 4, CodeLevels::Training,
          choices(CoderKind::Pca, WeightPrecision::F16, false));
+    // A flat 256 x 256 picture in 1 x 1 blocks of 2 entries: 2^17 entries, so two groups of
+    // codes that the fuzzer's threads read side by side, in a file of a few hundred bytes.
+    Seed(folder + "/v4-two-groups-flat-1x1.kvb", "3-2-3", "2-3", 256, 256, 1, 1, 1, CodeLevels::Coding, {}, true);
     return 0;
 }

@@ -19,7 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 // coder section's three bytes before it.
 constexpr std::size_t WidthAt = 10, HeightAt = 14, BlockXAt = 18, BlockYAt = 22, BitsAt = 26, LevelsAt = 27,
                       LayerCountAt = 28, LayersAt = 30, CoderAt = 38, NetworkAt = CoderAt + 3,
-                      CodeLengthAt = NetworkAt + 48 * 8, CodesAt = CodeLengthAt + 8;
+                      CodeLengthAt = NetworkAt + 48 * 8, CodesAt = CodeLengthAt + 8,
+                      // the codes: one group (u8), its stream's length (u64), the stream
+                      GroupLengthAt = CodesAt + 1, StreamAt = GroupLengthAt + 8;
 
 const Bytes& GoodFile() {
     static const Bytes file = [] {
@@ -76,8 +78,9 @@ class BadFiles : public testing::TestWithParam<BadFileCase> {};
 
 TEST_P(BadFiles, AreRefusedWithTheirMessage) {
     const BadFileCase& c = GetParam();
-    ASSERT_GT(GoodFile().size(), CodesAt + 8);
+    ASSERT_GT(GoodFile().size(), StreamAt + 8);
     ASSERT_EQ(GoodFile()[LayersAt], 3);
+    ASSERT_EQ(GoodFile()[CodesAt], 1) << "the case wants one group";
     Bytes file = GoodFile();
     c.Damage(file);
     // An exact-size copy, so that the sanitizer sees any read past the file's end.
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Bytes& f) {
                                     f.erase(f.end() - 5);
                                     Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
+                                    Put(f, GroupLengthAt, f.size() - 4 - StreamAt, 8);
                                     FixCrc(f);
                                 },
                                 "Kódy bloků v souboru jsou poškozené", false},
@@ -172,19 +176,27 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Bytes& f) {
                                     f.insert(f.end() - 4, 0x00);
                                     Put(f, CodeLengthAt, f.size() - 4 - CodesAt, 8);
+                                    Put(f, GroupLengthAt, f.size() - 4 - StreamAt, 8);
                                     FixCrc(f);
                                 },
                                 "Kódy bloků v souboru jsou poškozené", false},
+                    // the groups' lengths do not add up to the codes, or there are more groups
+                    // than a block has entries (3), or none
+                    BadFileCase{"GroupLengthsDoNotFillTheCodes", Field(GroupLengthAt, 3, 8),
+                                "Kódy bloků v souboru jsou poškozené", true},
+                    BadFileCase{"MoreGroupsThanEntries", Field(CodesAt, 4, 1), "Kódy bloků v souboru jsou poškozené",
+                                true},
+                    BadFileCase{"NoGroup", Field(CodesAt, 0, 1), "Kódy bloků v souboru jsou poškozené", true},
                     // a word of the codes changed behind a CRC made to fit: the states end off
                     // where the encoder began them
                     BadFileCase{"CodeWordChangedAndCrcFixed",
                                 [](Bytes& f) {
-                                    f[CodesAt + 9] ^= 0x40;
+                                    f[StreamAt + 9] ^= 0x40;
                                     FixCrc(f);
                                 },
                                 "Kódy bloků v souboru jsou poškozené", false},
                     // a run's starting state below the least a state may be
-                    BadFileCase{"StateBelowItsLeast", Field(CodesAt + 2, 0, 2), "Kódy bloků v souboru jsou poškozené",
+                    BadFileCase{"StateBelowItsLeast", Field(StreamAt + 2, 0, 2), "Kódy bloků v souboru jsou poškozené",
                                 false}),
     [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.Name); });
 

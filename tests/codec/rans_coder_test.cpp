@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/cdf_models.h"
+#include "codec/code_groups.h"
 #include "codec/rans_coder.h"
 #include "tests/codec/codec_test_helpers.h"
 
@@ -98,6 +99,25 @@ TEST(RansDecoder, DamagedStreamsAreNoticed) {
     }
     // Far too short: the reading runs past the end, on zeros, and still ends.
     EXPECT_FALSE(Decoded(c, Bytes(good.begin(), good.begin() + 20), back));
+}
+
+// A group for every 2^16 entries of the picture, at most one an entry and at most 8; entry q
+// in group q % G, the groups' entries adding up to the code.
+TEST(CodeGroups, OneForEvery65536EntriesUpToEightAndTheEntries) {
+    const struct {
+        std::int64_t CodeSize, Blocks;
+        int Groups;
+    } cases[] = {{0, 1000000, 1}, {8, 25, 1}, {8, 8191, 1}, {8, 8192, 1}, {8, 16384, 2}, {8, 65536, 8},
+                 {8, 3000000, 8}, {3, 135300, 3}, {1, 3000000, 1}, {200, 2000, 6}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GroupsFor(c.CodeSize, c.Blocks), c.Groups) << c.CodeSize << " x " << c.Blocks;
+        int entries = 0;
+        for (int g = 0; g < c.Groups; ++g)
+            entries += GroupEntries(static_cast<int>(c.CodeSize), c.Groups, g);
+        EXPECT_EQ(entries, c.CodeSize);
+    }
+    EXPECT_EQ(GroupEntries(10, 4, 0), 3);
+    EXPECT_EQ(GroupEntries(10, 4, 3), 2);
 }
 
 TEST(AdaptationWeight, FallsFromALargeFirstStepToAFloor) {
