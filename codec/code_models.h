@@ -48,6 +48,14 @@ public:
         // Each of its entries then sees the levels of the same entry to the left and above,
         // each standing in for the other where it is missing (both missing: 0).
         void BeginBlock(bool rowStart) {
+            // Most blocks: within a row below the first, the left block just coded.
+            if (!rowStart && !FirstRow) {
+                ++Column;
+                Current += CodeSize;
+                First = Current - CodeSize;
+                Second = Current;
+                return;
+            }
             if (rowStart) {
                 FirstRow = !Started;
                 Column = 0;

@@ -59,8 +59,8 @@ RansDecoder::RansDecoder(std::span<const std::uint8_t> in, std::int64_t symbols,
 }
 
 RansDecoder::Cursor RansDecoder::StartRun(Cursor at) {
-    RunLeft = std::min(Left, RunSymbols);
-    Left -= RunLeft;
+    at.RunLeft = std::min(Left, RunSymbols);
+    Left -= at.RunLeft;
     std::uint32_t state[2] = {0, 0};
     for (std::uint32_t& x : state)
         for (int i = 0; i < 4; ++i, ++at.Next)

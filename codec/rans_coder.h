@@ -64,6 +64,7 @@ public:
         std::size_t Next = 0;                 // the next byte of the input
         const std::uint8_t* Bytes = nullptr;  // the input, and zero bytes for a run past its end
         std::size_t Size = 0;                 // the input's bytes
+        std::int64_t RunLeft = 0;             // symbols of the current run still to read
     };
     Cursor Save() const { return At; }
     void Restore(const Cursor& cursor) { At = cursor; }
@@ -85,8 +86,8 @@ public:
     }
     // `symbols` more symbols decoded; they must not pass the end of the run.
     void Advance(Cursor& at, std::int64_t symbols) {
-        RunLeft -= symbols;
-        if (RunLeft == 0) at = EndRun(at);
+        at.RunLeft -= symbols;
+        if (at.RunLeft == 0) at = EndRun(at);
     }
     // One symbol, at the decoder's own cursor.
     void Decode(std::uint32_t start, std::uint32_t frequency) {
@@ -96,7 +97,7 @@ public:
 
     // Whether every symbol is read, every run ended where the encoder began it, and exactly
     // the bytes of `in` were taken. False means the data cannot come from the encoder.
-    bool Finished() const { return Left == 0 && RunLeft == 0 && Whole && At.Next == In.size(); }
+    bool Finished() const { return Left == 0 && At.RunLeft == 0 && Whole && At.Next == In.size(); }
     // False as soon as a run ended off the encoder's start: the data are damaged.
     bool Intact() const { return Whole; }
 
@@ -110,8 +111,7 @@ private:
     // end), and each symbol takes two bytes at the most.
     std::vector<std::uint8_t> Padded;
     const std::int64_t RunSymbols;
-    std::int64_t Left = 0;     // symbols not yet in a run begun
-    std::int64_t RunLeft = 0;  // symbols of the current run still to read
+    std::int64_t Left = 0;  // symbols not yet in a run begun
     Cursor At;
     bool Whole = true;
 };
