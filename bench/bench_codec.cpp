@@ -16,6 +16,8 @@
 //                           (mirrored tile by tile, so that no seam shows), same networks
 //   codec.decode.1thread.512, codec.decode.threads.ratio.512 (and .12mp)  decoding on one
 //                           thread, and that time over the time on the threads chosen
+//   codec.decode.2threads.512, codec.decode.jpeg.ratio.2threads  decoding on two threads (a
+//                           machine of two cores), and that time over libjpeg's
 //   codec.compress.CHOICE.ratio.512  the window's compression pass with a coding choice
 //                           (CompressWithChoices) over the designed pass (codec.compress.512):
 //                           CHOICE f16 (the decoder at half precision), pca (the linear
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
     bool start = true;
     TrainPass(encoding, decoding, source, settings, 2, start, nullptr);
 
-    std::vector<double> encode, decode, decodeOne, compress, decodeJpeg, decodeQ8, decodePca;
+    std::vector<double> encode, decode, decodeOne, decodeTwo, compress, decodeJpeg, decodeQ8, decodePca;
     std::vector<std::uint8_t> file = EncodeCompressed(encoding, decoding, source, settings);
     CodingChoices q8, pca;
     q8.Weights = WeightPrecision::Q8;
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
         encode.push_back(Seconds([&] { file = EncodeCompressed(encoding, decoding, source, settings); }));
         decode.push_back(Seconds([&] { destination = DecodeCompressed(file); }));
         decodeOne.push_back(Seconds([&] { destination = DecodeCompressed(file, 1); }));
+        decodeTwo.push_back(Seconds([&] { destination = DecodeCompressed(file, 2); }));
         decodeJpeg.push_back(Seconds([&] { fromJpeg = DecodeJpegBytes(jpeg.Bytes); }));
         decodeQ8.push_back(Seconds([&] { destination = DecodeCompressed(q8File); }));
         decodePca.push_back(Seconds([&] { destination = DecodeCompressed(pcaFile); }));
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
     PrintFigure("codec.jpeg.file.512", static_cast<double>(jpeg.Bytes.size()), "bytes");
     PrintFigure("codec.decode.1thread.512", Median(decodeOne), "s", 4);
     PrintFigure("codec.decode.threads.ratio.512", MedianRatio(decodeOne, decode), "x", 2);
+    PrintFigure("codec.decode.2threads.512", Median(decodeTwo), "s", 4);
+    PrintFigure("codec.decode.jpeg.ratio.2threads", MedianRatio(decodeTwo, decodeJpeg), "x", 1);
     PrintFigure("codec.decode.q8.512", Median(decodeQ8), "s", 4);
     PrintFigure("codec.decode.pca.512", Median(decodePca), "s", 4);
 

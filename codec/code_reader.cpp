@@ -86,16 +86,22 @@ private:
         const CdfShape shape = Contexts.Table().Shape();
         const int codeSize = CodeSize;
         std::int64_t column = first % Across;
-        for (std::int64_t b = first; b < end; ++b) {
-            place.BeginBlock(column == 0);
-            column = column + 1 == Across ? 0 : column + 1;
-            for (int q = 0; q < codeSize; ++q, ++levels) {
-                const std::size_t model = Kernel == CdfKernel::Any ? place.ModelOf(q) : place.ModelOfLevels(q);
-                const int decoded = CdfModel(shape, model).template Decode<Kernel>(at);
-                place.Record(q, decoded);
-                *levels = static_cast<std::uint16_t>(decoded);
+        // One loop over the entries, as in LoopAvx2.
+        const std::int64_t entries = (end - first) * codeSize;
+        int q = 0;
+        for (std::int64_t i = 0; i < entries; ++i) {
+            if (q == 0) {
+                place.BeginBlock(column == 0);
+                column = column + 1 == Across ? 0 : column + 1;
             }
-            Codes.Advance(at, codeSize);
+            const std::size_t model = Kernel == CdfKernel::Any ? place.ModelOf(q) : place.ModelOfLevels(q);
+            const int decoded = CdfModel(shape, model).template Decode<Kernel>(at);
+            place.Record(q, decoded);
+            levels[i] = static_cast<std::uint16_t>(decoded);
+            if (++q == codeSize) {
+                q = 0;
+                Codes.Advance(at, codeSize);
+            }
         }
         Contexts.Restore(place);
         Codes.Restore(at);
@@ -112,21 +118,28 @@ private:
         const CdfShape shape = Contexts.Table().Shape();
         const int codeSize = CodeSize;
         std::int64_t column = first % Across;
-        for (std::int64_t b = first; b < end; ++b) {
-            place.BeginBlock(column == 0);
-            column = column + 1 == Across ? 0 : column + 1;
-            for (int q = 0; q < codeSize; ++q, ++levels) {
-                const std::size_t model = place.ModelOfLevels(q);
-                std::uint16_t* cum = shape.Cumulative + model * static_cast<std::size_t>(shape.Row);
-                std::uint8_t& seen = shape.Seen[model];
-                const int decoded = cdf_detail::FindAvx2x16(cum, RansDecoder::Slot(at));
-                RansDecoder::Decode(at, cum[decoded], static_cast<std::uint32_t>(cum[decoded + 1] - cum[decoded]));
-                cdf_detail::UpdateAvx2x16(cum, shape.Symbols, shape.Weights[seen], decoded);
-                seen = static_cast<std::uint8_t>(seen + (seen < 255 ? 1 : 0));
-                place.Record(q, decoded);
-                *levels = static_cast<std::uint16_t>(decoded);
+        // One loop over the entries (a block's first one begins it), which serves a group of
+        // one entry a block as well as a long code.
+        const std::int64_t entries = (end - first) * codeSize;
+        int q = 0;
+        for (std::int64_t i = 0; i < entries; ++i) {
+            if (q == 0) {
+                place.BeginBlock(column == 0);
+                column = column + 1 == Across ? 0 : column + 1;
             }
-            Codes.Advance(at, codeSize);
+            const std::size_t model = place.ModelOfLevels(q);
+            std::uint16_t* cum = shape.Cumulative + model * static_cast<std::size_t>(shape.Row);
+            std::uint8_t& seen = shape.Seen[model];
+            const int decoded = cdf_detail::FindAvx2x16(cum, RansDecoder::Slot(at));
+            RansDecoder::Decode(at, cum[decoded], static_cast<std::uint32_t>(cum[decoded + 1] - cum[decoded]));
+            cdf_detail::UpdateAvx2x16(cum, shape.Symbols, shape.Weights[seen], decoded);
+            seen = static_cast<std::uint8_t>(seen + (seen < 255 ? 1 : 0));
+            place.Record(q, decoded);
+            levels[i] = static_cast<std::uint16_t>(decoded);
+            if (++q == codeSize) {
+                q = 0;
+                Codes.Advance(at, codeSize);
+            }
         }
         Contexts.Restore(place);
         Codes.Restore(at);
