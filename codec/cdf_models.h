@@ -117,8 +117,6 @@ public:
     const CdfShape& Shape() const { return Frame; }
 
     int Symbols() const { return Frame.Symbols; }
-    // Entries past the first of a model that the vector code looks at: RowLength - 2.
-    int Entries() const { return static_cast<int>(Frame.Row - 2); }
 
 private:
     std::vector<std::uint16_t> Cumulative;

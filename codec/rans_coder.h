@@ -71,7 +71,6 @@ public:
 
     // The position of the next symbol within RansTotal.
     static std::uint32_t Slot(const Cursor& at) { return at.X0 & (RansTotal - 1); }
-    std::uint32_t Slot() const { return Slot(At); }
 
     // Takes the symbol found for the slot: the numbers Encode had. A run's end is not seen
     // here: call Advance after the symbols, at least at every end of a run.
