@@ -1,10 +1,8 @@
 #include "codec/cdf_models.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cmath>
-
 
 int AdaptationWeight(int n, int symbols) {
     const int weight = (1 << 19) / (8 * n + 12 + symbols);
@@ -54,4 +52,3 @@ void CdfModel::UpdatePlain(int symbol) {
     }
     if (Seen < 255) ++Seen;
 }
-

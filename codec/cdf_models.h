@@ -11,9 +11,10 @@
 // so a young model learns like a count of what it has seen and an old one follows change at
 // a rate of 1/128. Models start uniform, cum[i] = floor(i * 2^15 / S).
 //
-// The search for a slot's symbol and the update are vectorised (SSE2, eight cumulative
-// values at a time) where the machine has it; the plain loops beside them give the same
-// numbers and are kept as the reference the tests hold the vector code to.
+// The search for a slot's symbol and the update are vectorised (SSE2 for every model, one
+// AVX2 vector for models of 16 or 17 symbols) where the machine has it; the plain loops
+// beside them give the same numbers and are kept as the reference the tests hold the vector
+// code to.
 #pragma once
 
 #include <bit>
@@ -74,7 +75,8 @@ public:
         Update<Kernel>(symbol);
         return symbol;
     }
-    // The same at the decoder's own cursor; always true, for the decoders' common form.
+    // One symbol at the decoder's own cursor, a run's end seen to (true: every slot is a
+    // symbol's).
     bool Decode(RansDecoder& decoder, int& symbol) {
         RansDecoder::Cursor at = decoder.Save();
         symbol = Decode(at);

@@ -40,6 +40,9 @@ public:
     // The contexts of a code of `codeSize` entries, in `bands` bands (BandsFor of the code the
     // entries are part of, or of these entries when 0).
     CodeContexts(int codeSize, int symbols, std::int64_t row, std::int64_t across, int bands = 0);
+    // The cursor points into the contexts' own arrays.
+    CodeContexts(const CodeContexts&) = delete;
+    CodeContexts& operator=(const CodeContexts&) = delete;
 
     // Where the coding stands in the picture. A loop over many blocks keeps it in a local
     // variable (Save, then Restore), so that its numbers stay in registers.

@@ -1,6 +1,5 @@
 #include "codec/code_reader.h"
 
-
 #include "codec/code_groups.h"
 #include "codec/code_models.h"
 #include "codec/rans_coder.h"
@@ -166,23 +165,23 @@ public:
         const int bands = CodeModels::BandsFor(codeSize, symbols);
         const int count = static_cast<int>(file.Streams.size());
         for (int g = 0; g < count; ++g)
-            Groups_.push_back(std::make_unique<GroupReader>(file.Streams[static_cast<std::size_t>(g)],
+            Parts.push_back(std::make_unique<GroupReader>(file.Streams[static_cast<std::size_t>(g)],
                                                             GroupEntries(codeSize, count, g), symbols, file.Info.Blocks,
                                                             across, bands));
     }
 
-    int Groups() const override { return static_cast<int>(Groups_.size()); }
-    int Entries(int group) const override { return Groups_[static_cast<std::size_t>(group)]->Entries(); }
+    int Groups() const override { return static_cast<int>(Parts.size()); }
+    int Entries(int group) const override { return Parts[static_cast<std::size_t>(group)]->Entries(); }
     void Read(int group, std::int64_t first, std::int64_t end, std::uint16_t* levels) override {
-        Groups_[static_cast<std::size_t>(group)]->Read(first, end, levels);
+        Parts[static_cast<std::size_t>(group)]->Read(first, end, levels);
     }
     void Finish() const override {
-        for (const auto& group : Groups_)
+        for (const auto& group : Parts)
             group->Finish();
     }
 
 private:
-    std::vector<std::unique_ptr<GroupReader>> Groups_;
+    std::vector<std::unique_ptr<GroupReader>> Parts;
 };
 
 }  // namespace

@@ -88,11 +88,6 @@ public:
         at.RunLeft -= symbols;
         if (at.RunLeft == 0) at = EndRun(at);
     }
-    // One symbol, at the decoder's own cursor.
-    void Decode(std::uint32_t start, std::uint32_t frequency) {
-        Decode(At, start, frequency);
-        Advance(At, 1);
-    }
 
     // Whether every symbol is read, every run ended where the encoder began it, and exactly
     // the bytes of `in` were taken. False means the data cannot come from the encoder.
